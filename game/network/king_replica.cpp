@@ -372,6 +372,14 @@ Record KingReplica::packed(const Record& snapshot) {
     return out;
 }
 
+KingWire KingReplica::wire(bool packed_form) {
+    KingWire out;
+    out.snapshot = &KingReplica::snapshot;
+    out.auxiliary = &KingReplica::auxiliary;
+    if (packed_form) out.pack = &KingReplica::packed;
+    return out;
+}
+
 Record KingReplica::unpacked(const Record& message) {
     if (!message.is_object() || !message.contains("packed")) return message;
     const Record& list = message["packed"];

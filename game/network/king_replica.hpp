@@ -48,6 +48,7 @@
 
 #include "engine/core/record.hpp"
 #include "game/room/render_timeline.hpp"
+#include "game/session/king_authority.hpp"
 
 namespace velkstra::game {
 
@@ -107,6 +108,8 @@ public:
     /// The ordinary form of a packed snapshot; any other message unchanged; an empty record when
     /// the packed state is malformed.
     static Record unpacked(const Record& message);
+    /// The texts a King host sends: the room's ordinary form, or (`packed`) the online one.
+    static KingWire wire(bool packed);
 
     // Guest side; false when the record was dropped.
     bool receive(const Record& message, double stamp);

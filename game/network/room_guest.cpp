@@ -163,7 +163,6 @@ void RoomSession::begin_guest(const Record& message) {
     phase = Phase::Loading;
     input_seq = 0;
     input_cadence.reset();
-    snapshot_clock = auxiliary_clock = 0.0;
     replica.clear();
     if (mode_begin) {
         series_id = message.value("series", "");

@@ -5,7 +5,6 @@
 
 #include "game/lan/room_transport.hpp"
 #include "game/network/room_mode_round.hpp"
-#include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
@@ -77,11 +76,7 @@ void RoomSession::host_received(const std::string& sender, const Record& message
         if (!in_match || paused || phase != Phase::Racing) return;
         const std::optional<InputPacket> packet = InputPacket::valid(message);
         if (message.value("epoch", epoch) != epoch || !packet) return;
-        auto it = inputs.find(pid);
-        if (it != inputs.end() && packet->seq <= it->second) return;  // late or repeated
-        inputs[pid] = packet->seq;
-        if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
-            guest_inputs_[static_cast<std::size_t>(index)]->receive(packet->input, now());
+        king.take_input(pid, *packet);  // a late or repeated one changes nothing
     } else if (type == "pause") {
         if (in_match && phase == Phase::Racing) set_paused(true);
     } else if (type == "ping") {
@@ -127,9 +122,7 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
             peers[pid] = sender;
             members[static_cast<std::size_t>(index)]["connected"] = true;
             presence.join(pid, now());
-            inputs.erase(pid);
-            if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
-                guest_inputs_[static_cast<std::size_t>(index)]->clear();
+            king.forget_input(pid);
             if (lan()) transport->admit_peer(sender, pid);
             transport->send_to(sender, Record{{"type", "welcome"}, {"build", build_tag}, {"pid", pid}, {"resume", key}});
             broadcast_room();
@@ -225,8 +218,7 @@ void RoomSession::maybe_start() {
         scene->set_menu_open(false);
         scene->freeze_participants(false);
     }
-    broadcast(Record{{"type", "go"}, {"epoch", epoch}, {"paused", false}});
-    if (scene) broadcast(KingReplica::snapshot(*scene, epoch, tick, true, host_cues));
+    king.go();
     preparation.complete(preparation_token, "start");
     show("race");
     changed.emit();
@@ -234,11 +226,7 @@ void RoomSession::maybe_start() {
 
 void RoomSession::send_catch_up(const std::string& pid) {
     if (mode_round()) return;
-    auto peer = peers.find(pid);
-    if (peer == peers.end()) return;
-    transport->send_to(peer->second, Record{{"type", "go"}, {"epoch", epoch}, {"paused", paused}});
-    if (scene) transport->send_to(peer->second, KingReplica::snapshot(*scene, epoch, tick, true, host_cues));
-    if (phase == Phase::Result) transport->send_to(peer->second, result_message());
+    king.catch_up(pid, paused);
 }
 
 void RoomSession::remove_member(const std::string& pid) {
@@ -255,7 +243,7 @@ void RoomSession::remove_member(const std::string& pid) {
     if (lan()) transport->revoke_subject(pid);
     resume_keys.erase(pid);
     presence.remove(pid);
-    inputs.erase(pid);
+    king.forget_input(pid);
     if (index > 0) members.erase(static_cast<std::size_t>(index));
     if (!in_match) install_guest_inputs();
     broadcast_room();
@@ -274,9 +262,7 @@ void RoomSession::host_peer_left(const std::string& peer) {
     seat["connected"] = false;
     seat["ready"] = false;
     presence.leave(pid, now());
-    inputs.erase(pid);
-    if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
-        guest_inputs_[static_cast<std::size_t>(index)]->clear();
+    king.forget_input(pid);
     status = seat.value("name", std::string("Pilote")) + " se reconnecte…";
     broadcast_room();
 }
@@ -296,9 +282,7 @@ void RoomSession::set_paused(bool value) {
     paused = value;
     if (scene) scene->freeze_participants(value);
     if (show_pause_panel) show_pause_panel(value, true, "");
-    inputs.clear();
-    for (auto* input : guest_inputs_)
-        if (input) input->clear();
+    king.forget_inputs();
     clear_controls();
     broadcast(Record{{"type", "pause"}, {"epoch", epoch}, {"value", value}});
     if (value) status = "Partie en pause pour tous. L’hôte peut reprendre.";
@@ -330,19 +314,16 @@ void RoomSession::show_controls() {
 // The guests' cars read their seat's input: one source per guest slot, kept by the scene.
 void RoomSession::install_guest_inputs() {
     if (!scene) return;
-    guest_inputs_.assign(static_cast<std::size_t>(protocol::MAX_PLAYERS), nullptr);
+    king.attach(scene);
     for (std::size_t slot = 1; slot < members.size(); ++slot) {
-        auto source = std::make_unique<GuestSeatInput>();
         const std::string pid = members[slot].value("pid", "");
-        source->clock = [this] { return now(); };
-        source->live = [this, pid] {
+        king.seat(static_cast<int>(slot), pid, [this, pid] {
             const Record m = member(pid);
             return !paused && m.is_object() && m.value("connected", false);
-        };
-        guest_inputs_[slot] = source.get();
-        scene->set_input_source(static_cast<int>(slot), std::move(source));
+        });
     }
-    for (std::size_t slot = members.size(); slot < guest_inputs_.size(); ++slot) scene->set_input_source(static_cast<int>(slot), nullptr);
+    for (std::size_t slot = members.size(); slot < static_cast<std::size_t>(protocol::MAX_PLAYERS); ++slot)
+        king.seat(static_cast<int>(slot), "", {});
 }
 
 void RoomSession::host_frame(double delta) {
@@ -354,18 +335,7 @@ void RoomSession::host_frame(double delta) {
         transport->disconnect_peer(it->first);
         it = dropping_.erase(it);
     }
-    if (in_match && phase == Phase::Racing && scene && !paused && !mode) {
-        snapshot_clock += delta;
-        auxiliary_clock += delta;
-        if (snapshot_clock >= SNAPSHOT_SECONDS) {
-            snapshot_clock = std::fmod(snapshot_clock, SNAPSHOT_SECONDS);
-            broadcast(KingReplica::snapshot(*scene, epoch, tick, false), false);
-        }
-        if (auxiliary_clock >= AUXILIARY_SECONDS) {
-            auxiliary_clock = std::fmod(auxiliary_clock, AUXILIARY_SECONDS);
-            broadcast(KingReplica::auxiliary(*scene, epoch, tick, host_cues), false);
-        }
-    }
+    if (in_match && phase == Phase::Racing && scene && !paused && !mode) king.send_realtime(delta);
     heartbeat_clock += delta;
     if (heartbeat_clock >= HEARTBEAT_SECONDS) {
         heartbeat_clock = 0.0;
@@ -405,20 +375,13 @@ void RoomSession::host_step(double delta) {
         return;
     }
     if (!in_match || !scene || mode_round()) return;
-    ++tick;
+    king.step(phase != Phase::Loading);
     if (phase == Phase::Loading) return;
-    // After the scene's step: the impacts of the step just taken.
-    if (observe_cues) {
-        const std::vector<const RigidBody3D*> cars(scene->competitors().begin(), scene->competitors().end());
-        host_cues = observe_cues(cars);
-        if (!host_cues.is_array()) host_cues = Record::array();
-    }
     if (phase == Phase::Racing && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
         phase = Phase::Result;
         result_epoch = epoch;
-        const Record result = result_message();
-        cache_result(result);
-        broadcast(result);
+        king.finish();
+        cache_result(king.result());
         show("result");
         changed.emit();
     }

@@ -9,7 +9,6 @@
 #include "game/lan/room_transport.hpp"
 #include "game/network/room_mode_round.hpp"
 #include "game/network/room_results.hpp"
-#include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/room/protocol.hpp"
@@ -231,13 +230,9 @@ void RoomSession::prepare_round() {
     preparation_epoch = epoch;
     preparation_go = false;
     preparation.complete(preparation_token, "loading");
-    tick = 0;
+    king.begin(epoch);
     input_seq = 0;
     input_cadence.reset();
-    snapshot_clock = auxiliary_clock = 0.0;
-    inputs.clear();
-    for (auto* input : guest_inputs_)
-        if (input) input->clear();
     presence.new_round();  // the host's own seat counts as loaded
     paused = false;
     phase = Phase::Loading;
@@ -313,9 +308,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     in_match = false;
     paused = false;
     phase = Phase::Lobby;
-    inputs.clear();
-    for (auto* input : guest_inputs_)
-        if (input) input->clear();
+    king.forget_inputs();
     replica.clear();
     quit_scene_match(lan_policy_generation < 0 || profiles::active() == reward_profile_id);
     for (auto& m : members)

@@ -9,7 +9,6 @@
 #include "game/lan/room_transport.hpp"
 #include "game/network/room_mode_round.hpp"
 #include "game/network/private_room_link.hpp"
-#include "game/network/room_seat_input.hpp"
 #include "game/lan/lan_desktop.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/progression/shared_writer.hpp"
@@ -48,6 +47,28 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     transport->peer_left.connect([this](std::string peer) { on_peer_left(peer); });
     transport->failed.connect([this](std::string reason) { on_failed(reason); });
     changed.connect([this] { refresh_preparation(); });
+    king_link.local = [this] { return local_pid; };
+    king_link.link_of = [this](const std::string& pid) {
+        const auto it = peers.find(pid);
+        return it == peers.end() ? std::string() : it->second;
+    };
+    king_link.send_one = [this](const std::string& link, const Record& message, bool reliable) { transport->send_to(link, message, reliable); };
+    king_link.send_batch = [this](const std::vector<std::string>& links, const Record& message, bool reliable) {
+        transport->send_many(links, message, reliable);
+    };
+    king_link.flush = [this] { transport->flush_realtime(); };
+    king.clock = [this] { return now(); };
+    // The connected guests, in seat order, as the room's own broadcasts reach them.
+    king.recipients = [this] {
+        std::vector<std::string> to;
+        for (const auto& m : members) {
+            const std::string pid = m.value("pid", "");
+            if (pid != local_pid && m.value("connected", false) && peers.count(pid)) to.push_back(pid);
+        }
+        return to;
+    };
+    king.result_message = [this] { return result_message(); };
+    king.observe_cues = [this](const std::vector<const RigidBody3D*>& cars) { return observe_cues ? observe_cues(cars) : Record::array(); };
     discovery = add(std::make_unique<LanDiscovery>());
     if (const auto setting = lan_desktop::discovery()) {
         discovery_port = setting->port;
@@ -325,7 +346,7 @@ void RoomSession::leave(const std::string& reason) {
     peers.clear();
     resume_keys.clear();
     pending.clear();
-    inputs.clear();
+    king.forget_inputs();
     presence.clear();
     packet_rates.clear();
     lan_policy_generation = -1;
@@ -336,8 +357,6 @@ void RoomSession::leave(const std::string& reason) {
     epoch = 0;
     result_epoch = -1;
     replica.clear();
-    for (auto* input : guest_inputs_)
-        if (input) input->clear();
     quit_scene_match(same_pilot);
     if (reason.empty()) {
         show("garage");

@@ -32,11 +32,14 @@
 #include "game/lan/lan_discovery.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
+#include "game/network/room_king_link.hpp"
 #include "game/network/round_room.hpp"
 #include "game/room/progress_model.hpp"
 #include "game/session/host_phase.hpp"
 #include "game/session/input_cadence.hpp"
+#include "game/session/king_authority.hpp"
 #include "game/session/seat_presence.hpp"
+#include "game/session/seat_timers.hpp"
 #include "game/session/sender_rate.hpp"
 
 namespace velkstra {
@@ -47,21 +50,18 @@ namespace velkstra::game {
 
 class KingRound;
 class RoomTransport;
-class GuestSeatInput;
 class RoomModeRound;
 
 class RoomSession : public Node, public RoundRoom {
 public:
-    static constexpr double HEARTBEAT_SECONDS = 1.0;
-    static constexpr double SILENT_SECONDS = 3.0;
-    static constexpr double REMOVE_SECONDS = 15.0;
-    static constexpr double LOADING_SECONDS = 20.0;
+    static constexpr double HEARTBEAT_SECONDS = seat_timers::HEARTBEAT_SECONDS;
+    static constexpr double SILENT_SECONDS = seat_timers::SILENT_SECONDS;
+    static constexpr double REMOVE_SECONDS = seat_timers::WINDOW_SECONDS;
+    static constexpr double LOADING_SECONDS = seat_timers::LOADING_SECONDS;
     static constexpr double HOST_SILENT_SECONDS = 5.0;
     static constexpr double WELCOME_SECONDS = 35.0;
     static constexpr double PENDING_SECONDS = 30.0;
     static constexpr int RATE_LIMIT = 160;
-    static constexpr double SNAPSHOT_SECONDS = 1.0 / 30.0;
-    static constexpr double AUXILIARY_SECONDS = 0.2;
 
     RoomSession();
     ~RoomSession() override;
@@ -91,15 +91,14 @@ public:
         double since = 0.0;
     };
     std::map<std::string, JoinRequest> pending;  // transport peer -> request
-    std::map<std::string, std::int64_t> inputs;  // pid -> seq of the latest input packet taken
     // The guests' presence on the host (its own seat is not in it): a guest's window to take its
     // seat back runs from when it was last heard.
     SeatPresence presence{SeatPresence::WindowFrom::LastHeard};
     SenderRate packet_rates{RATE_LIMIT};
     bool paused = false;
     std::string status;
-    std::int64_t tick = 0, input_seq = 0;
-    double snapshot_clock = 0.0, auxiliary_clock = 0.0, heartbeat_clock = 0.0;
+    std::int64_t input_seq = 0;
+    double heartbeat_clock = 0.0;
     double last_host_packet = 0.0;
     bool needs_resume = false;
     double retry_until = 0.0, retry_at = 0.0;
@@ -150,6 +149,10 @@ public:
     bool draws_rounds = true;
     LanDiscovery* discovery = nullptr;
     KingReplica replica;
+    // The host's King rounds: their authority (inputs, go, snapshots, race_aux, result,
+    // catch-ups) over the room's links to its members.
+    RoomKingLink king_link;
+    KingAuthority king{king_link, KingReplica::wire(false)};
 
     // The local player's driver on a guest, read once per frame and sent to the host; the scene's
     // presentation installs it, tests script it. Unset or silent: nothing held.
@@ -171,10 +174,9 @@ public:
     std::function<Record()> menu_profile;
     std::function<void(const std::string& mode)> open_lobby;
     // On the host: observes each step's cars (by slot) and answers the sound cues its guests play
-    // (the scene's audio ring); unset, none are relayed. The latest answer, sent with the full
-    // snapshots and the auxiliary records:
+    // (the scene's audio ring); unset, none are relayed. The latest answer (`king.cues()`) goes
+    // with the full snapshots and the auxiliary records.
     std::function<Record(const std::vector<const RigidBody3D*>& cars)> observe_cues;
-    Record host_cues = Record::array();
     // Shows or hides the main scene's pause panel: its resume button, and the line under it.
     std::function<void(bool shown, bool may_resume, const std::string& line)> show_pause_panel;
 
@@ -323,7 +325,6 @@ private:
     bool aside_queued_ = false;
     void show(const std::string& view) const;
 
-    std::vector<GuestSeatInput*> guest_inputs_;  // owned by the scene, by slot; null for the host's slot
     std::string host_address_;
     // Links refused a moment ago: dropped once their refusal has had time to leave.
     std::map<std::string, double> dropping_;

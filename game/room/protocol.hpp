@@ -26,7 +26,6 @@ namespace velkstra::game::protocol {
 
 inline constexpr int VERSION = 1;
 inline constexpr int MAX_PLAYERS = 6;
-inline constexpr double STALE_INPUT = 0.25;
 inline constexpr double RECONNECT_SECONDS = 15.0;
 inline constexpr int TITAN = 10;
 

@@ -5,10 +5,8 @@
 #include <optional>
 
 #include "engine/core/log.hpp"
-#include "engine/physics/rigid_body3d.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
-#include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
 #include "game/online/modes.hpp"
 #include "game/room/protocol.hpp"
@@ -95,6 +93,11 @@ void KingOnlineHost::host_assignment(const WorkerJob& job) {
     link_->on_received = [this](const std::string& pid, const Record& message) { on_received(pid, message); };
     link_->on_peer_left = [this](const std::string& pid) { mark_gone(pid); };
     link_->on_failed = [this](const std::string& reason) { on_failed(reason); };
+    king_ = std::make_unique<KingAuthority>(*link_, KingReplica::wire(true));
+    king_->clock = [this] { return now(); };
+    king_->recipients = [this] { return connected_pids(); };
+    king_->result_message = [this] { return result_message(); };
+    king_->resend.emplace(RESEND_SECONDS, RESEND_FOR_SECONDS);
     const Result<bool> opened = link_->open(job_);
     if (!opened.ok()) on_failed(opened.reason());
 }
@@ -147,12 +150,11 @@ void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
         presence_.set_loaded(pid, true);
         reconnect_loading_.erase(pid);
         if (phase_ == Phase::Loading) maybe_start();
-        else if (in_match()) send_catch_up(pid);
+        else if (in_match()) king_->catch_up(pid, false);
     } else if (type == "input") {
         const std::optional<InputPacket> packet = InputPacket::valid(message);
         if (phase_ != Phase::Racing || message.value("epoch", epoch_) != epoch_ || !packet) return;
-        GuestSeatInput* source = seat_inputs_[static_cast<std::size_t>(seat)];
-        if (source) source->receive(*packet, now());
+        king_->take_input(pid, *packet);
     } else if (type == "next") {
         if (phase_ == Phase::Result && message.value("epoch", std::int64_t{-1}) == epoch_) presence_.ask_next(pid);
     } else if (type == "ping") {
@@ -185,8 +187,7 @@ void KingOnlineHost::accept_hello(const std::string& pid, const Record& message)
     member["connected"] = true;
     member["ready"] = true;
     presence_.join(pid, now());
-    if (seat_inputs_.size() > static_cast<std::size_t>(seat) && seat_inputs_[static_cast<std::size_t>(seat)])
-        seat_inputs_[static_cast<std::size_t>(seat)]->clear();
+    king_->forget_input(pid);
     link_->send_to(pid, Record{{"type", "welcome"}, {"pid", pid}, {"resume", pid}});
     broadcast(Record{{"type", "room"}, {"players", members_}, {"options", options_}});
     if (in_match()) {
@@ -207,8 +208,7 @@ void KingOnlineHost::mark_gone(const std::string& pid) {
     if (seat < 0) return;
     if (!presence_.leave(pid, now())) return;
     members_[static_cast<std::size_t>(seat)]["connected"] = false;
-    if (seat_inputs_.size() > static_cast<std::size_t>(seat) && seat_inputs_[static_cast<std::size_t>(seat)])
-        seat_inputs_[static_cast<std::size_t>(seat)]->clear();
+    if (king_) king_->forget_input(pid);
     broadcast(Record{{"type", "room"}, {"players", members_}, {"options", options_}});
 }
 
@@ -243,16 +243,13 @@ void KingOnlineHost::start_match() {
     m.set_seat_names([this] { return names(); });
     scene_ = add(std::move(made));
     if (silent_audio_) cues_ = silent_audio_(*scene_);
-    seat_inputs_.assign(job_.players.size(), nullptr);
+    king_->attach(scene_);
+    king_->observe_cues = cues_;
     for (std::size_t slot = 0; slot < job_.players.size(); ++slot) {
         if (job_.players[slot].bot) continue;
         // Away, the car coasts in a weekly match and its bot drives it elsewhere.
-        auto source = std::make_unique<GuestSeatInput>();
-        source->live = [this, slot] { return members_[slot].value("connected", false); };
-        source->clock = [this] { return now(); };
-        if (!weekly_) source->when_away = std::nullopt;
-        seat_inputs_[slot] = source.get();
-        scene_->set_input_source(static_cast<int>(slot), std::move(source));
+        king_->seat(static_cast<int>(slot), job_.players[slot].pid, [this, slot] { return members_[slot].value("connected", false); },
+                    weekly_ ? std::optional<SlotInput>(SlotInput{}) : std::nullopt);
     }
     if (!scene_->start_game(game_profile(), false, false)) {
         log::error("server: the King match of job " + job_.id + " could not start");
@@ -266,12 +263,9 @@ void KingOnlineHost::start_match() {
 
 void KingOnlineHost::prepare_round() {
     ++epoch_;
-    tick_ = 0;
-    snapshot_clock_ = auxiliary_clock_ = 0.0;
+    king_->begin(epoch_);
     // Only the connected humans' loads are waited for: bots and absent humans never hold a round.
     presence_.new_round();
-    for (GuestSeatInput* input : seat_inputs_)
-        if (input) input->clear();
     phase_ = Phase::Loading;
     loading_started_ = now();
     scene_->set_menu_open(true);
@@ -287,14 +281,7 @@ void KingOnlineHost::maybe_start() {
     phase_ = Phase::Racing;
     scene_->set_menu_open(false);
     scene_->freeze_participants(false);
-    broadcast(Record{{"type", "go"}, {"epoch", epoch_}, {"paused", false}});
-    broadcast(KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), true, last_cues_));
-}
-
-void KingOnlineHost::send_catch_up(const std::string& pid) {
-    link_->send_to(pid, Record{{"type", "go"}, {"epoch", epoch_}, {"paused", false}});
-    link_->send_to(pid, KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), true, last_cues_));
-    if (phase_ == Phase::Result && !last_result_.empty()) link_->send_to(pid, last_result_);
+    king_->go();
 }
 
 void KingOnlineHost::process(double delta) {
@@ -308,15 +295,11 @@ void KingOnlineHost::process(double delta) {
             !here.empty() && std::all_of(here.begin(), here.end(), [this](const std::string& pid) { return presence_.asked_next(pid); });
         if (now() - result_at_ >= NEXT_SECONDS || all_ready) {
             result_at_ = 0.0;
-            result_resend_.stop();
             scene_->next_round();
             prepare_round();
         }
     }
-    if (phase_ == Phase::Result) {
-        result_resend_.advance(delta);
-        if (result_resend_.due(now())) broadcast(last_result_);
-    }
+    if (phase_ == Phase::Result) king_->resend_result(delta);
     if (phase_ == Phase::Lobby && can_start()) start_match();
     if (phase_ == Phase::Loading && now() - loading_started_ > LOADING_SECONDS) {
         std::vector<std::string> late;
@@ -325,20 +308,8 @@ void KingOnlineHost::process(double delta) {
         for (const std::string& pid : late) mark_gone(pid);
         maybe_start();
     }
-    if (phase_ == Phase::Racing && scene_) {
-        snapshot_clock_ += delta;
-        auxiliary_clock_ += delta;
-        const double interval = link_->snapshot_interval(connected_pids());
-        if (snapshot_clock_ >= interval) {
-            snapshot_clock_ = std::fmod(snapshot_clock_, interval);
-            // Packed: a third of the ordinary text, so a phone's downstream stays small.
-            broadcast(KingReplica::packed(KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), false)), false);
-        }
-        if (auxiliary_clock_ >= AUXILIARY_SECONDS) {
-            auxiliary_clock_ = std::fmod(auxiliary_clock_, AUXILIARY_SECONDS);
-            broadcast(KingReplica::auxiliary(*scene_, epoch_, static_cast<std::int64_t>(tick_), last_cues_), false);
-        }
-    }
+    // Packed: a third of the ordinary text, so a phone's downstream stays small.
+    if (phase_ == Phase::Racing && scene_) king_->send_realtime(delta);
     heartbeat_clock_ += delta;
     if (heartbeat_clock_ >= HEARTBEAT_SECONDS) {
         heartbeat_clock_ = 0.0;
@@ -372,19 +343,13 @@ void KingOnlineHost::heartbeat() {
 
 void KingOnlineHost::physics_process(double) {
     if (!scene_ || !in_match()) return;
-    ++tick_;
-    if (cues_) {
-        const std::vector<const RigidBody3D*> cars(scene_->competitors().begin(), scene_->competitors().end());
-        last_cues_ = cues_(cars);
-    }
+    king_->step();
     if (phase_ == Phase::Racing && scene_->match_info().phase == MatchPhase::Finished && result_epoch_ != epoch_) {
         phase_ = Phase::Result;
         result_epoch_ = epoch_;
         result_at_ = now();
-        result_resend_.start(result_at_);
-        last_result_ = result_message();
-        broadcast(last_result_);
-        if (scene_->match_info().is_complete()) report(last_result_);
+        king_->finish();
+        if (scene_->match_info().is_complete()) report(king_->result());
     }
 }
 

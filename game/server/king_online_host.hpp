@@ -1,7 +1,7 @@
-// KingOnlineHost: the host of one King online match on a server instance. It speaks the room
-// protocol's King messages (the room core's begin, snapshot, race_aux and result forms, built by
-// KingReplica and the room protocol) to the phones through the worker's MatchLink, with the
-// online rules: only the job's reserved human seats may join, every seat of the job is a member
+// KingOnlineHost: the host of one King online match on a server instance. Its rounds run on the
+// King authority (session/king_authority: inputs, go, snapshots packed at the link's spacing,
+// race_aux, the result and its copies, catch-ups) over the worker's MatchLink; this host keeps
+// the job, the seats, their admission and presence, and the online rules: only the job's reserved human seats may join, every seat of the job is a member
 // from the start (bots included) and none is ever removed, an absent human's car is driven by
 // its bot, rounds chain by themselves, and the match's end goes to `global_result`.
 //
@@ -35,8 +35,10 @@
 #include "game/server/worker_job.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/session/host_phase.hpp"
+#include "game/session/king_authority.hpp"
 #include "game/session/result_resend.hpp"
 #include "game/session/seat_presence.hpp"
+#include "game/session/seat_timers.hpp"
 #include "game/session/sender_rate.hpp"
 
 namespace velkstra::game {
@@ -44,20 +46,19 @@ namespace velkstra::game {
 class MatchLink;
 class CollisionKingBuilder;
 class KingRound;
-class GuestSeatInput;
 
 class KingOnlineHost : public MatchHost {
 public:
     static constexpr double FILL_SECONDS = 15.0;
-    static constexpr double LOADING_SECONDS = 20.0;
-    static constexpr double SILENT_SECONDS = 3.0;
-    static constexpr double WINDOW_SECONDS = 15.0;
-    static constexpr double HEARTBEAT_SECONDS = 1.0;
+    static constexpr double LOADING_SECONDS = seat_timers::LOADING_SECONDS;
+    static constexpr double SILENT_SECONDS = seat_timers::SILENT_SECONDS;
+    static constexpr double WINDOW_SECONDS = seat_timers::WINDOW_SECONDS;
+    static constexpr double HEARTBEAT_SECONDS = seat_timers::HEARTBEAT_SECONDS;
     static constexpr double RESEND_SECONDS = 1.0;
     static constexpr double RESEND_FOR_SECONDS = 5.0;
     static constexpr double NEXT_SECONDS = 8.0;
     static constexpr double ABANDON_SECONDS = 20.0;
-    static constexpr double AUXILIARY_SECONDS = 0.2;
+    static constexpr double AUXILIARY_SECONDS = KingAuthority::AUXILIARY_SECONDS;
     /// The build a job of the older King-only queue speaks.
     static constexpr const char* COMPAT_HELLO_BUILD = "qz-global-v1";
 
@@ -77,6 +78,8 @@ public:
     /// (" · DÉCONNECTÉ" in a weekly match).
     std::vector<std::string> names() const;
     KingRound* scene() const { return scene_; }
+    /// The authority of the match's rounds (none before the link is open).
+    const KingAuthority* authority() const { return king_.get(); }
     MatchLink* link() const { return link_; }
     double now() const { return clock_; }
     /// Whether the job speaks the mode table's build (else the older King-only protocol).
@@ -99,7 +102,6 @@ private:
     void start_match();
     void prepare_round();
     void maybe_start();
-    void send_catch_up(const std::string& pid);
     void heartbeat();
     void report(Record result);
     void broadcast(const Record& message, bool reliable = true);
@@ -114,11 +116,10 @@ private:
     MatchLink* link_ = nullptr;
     ServerInstance::SilentAudio silent_audio_;
     ServerInstance::CueObserver cues_;
-    Record last_cues_ = Record::array();
     // The builder outlives the scene: the scene is a child node, freed after these members.
     std::unique_ptr<CollisionKingBuilder> builder_;
     KingRound* scene_ = nullptr;
-    std::vector<GuestSeatInput*> seat_inputs_;  // by seat; owned by the scene; null for a bot seat
+    std::unique_ptr<KingAuthority> king_;
 
     WorkerJob job_;
     bool modern_ = true;
@@ -128,20 +129,15 @@ private:
     Phase phase_ = Phase::Closed;
     std::int64_t epoch_ = 0;
     std::int64_t result_epoch_ = -1;
-    std::uint64_t tick_ = 0;
     double clock_ = 0.0;
     double joined_at_ = 0.0;
     double loading_started_ = 0.0;
     double result_at_ = 0.0;
-    ResultResend result_resend_{RESEND_SECONDS, RESEND_FOR_SECONDS};
     double heartbeat_clock_ = 0.0;
-    double snapshot_clock_ = 0.0;
-    double auxiliary_clock_ = 0.0;
     std::set<std::string> reservations_;
     SeatPresence presence_;  // the human seats
     std::map<std::string, double> reconnect_loading_;  // a late joiner's deadline to load
     SenderRate rates_;  // the room's limit
-    Record last_result_ = Record::object();
     bool reported_ = false;
 };
 

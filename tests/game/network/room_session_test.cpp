@@ -3,10 +3,12 @@
 // so the silence limits run without waiting; every loop is also bounded in real time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -57,6 +59,47 @@ protected:
 
 }  // namespace
 
+// What the room's host sends of a King round, as its guest receives it: the form of each message
+// (its fields, a snapshot's state fields), the go and the full snapshot it comes with, realtime
+// snapshots and race_aux records in the ordinary form, and the result the host itself kept.
+TEST_F(RoomSessionTest, TheKingHostsMessagesKeepTheirForm) {
+    race();
+    run(3, [] { return false; });
+    KingRoundProbe::score(host.scene->round()).time = host.scene->round().round_score().duration - 0.5;
+    ASSERT_TRUE(run(25, [&] { return guest.session->phase_text() == "result"; })) << guest.session->phase_text();
+    auto keys = [](const Record& r) {
+        std::vector<std::string> out;
+        for (auto it = r.begin(); it != r.end(); ++it) out.push_back(it.key());
+        std::sort(out.begin(), out.end());  // the guest's schema gate rebuilds each record
+        return out;
+    };
+    using Keys = std::vector<std::string>;
+    std::map<std::string, std::vector<Record>> got;
+    for (const Record& m : guest.received) got[m.value("type", "")].push_back(m);
+    ASSERT_EQ(got["go"].size(), 1u);
+    EXPECT_EQ(records::canonical_json(got["go"][0]), records::canonical_json(Record{{"type", "go"}, {"epoch", 1}, {"paused", false}}));
+    ASSERT_GT(got["snapshot"].size(), 30u);
+    const Record& full = got["snapshot"][0];
+    EXPECT_EQ(keys(full), (Keys{"audio_events", "corrections", "epoch", "hold_states", "state", "tick", "type"}));
+    EXPECT_TRUE(full["state"].contains("match")) << "the snapshot after the go is the full one";
+    const Keys realtime{"corrections", "epoch", "hold_states", "state", "tick", "type"};
+    for (std::size_t i = 1; i < got["snapshot"].size(); ++i) {
+        EXPECT_EQ(keys(got["snapshot"][i]), realtime) << i;
+        EXPECT_FALSE(got["snapshot"][i]["state"].contains("match")) << i;
+        EXPECT_FALSE(got["snapshot"][i].contains("packed")) << "the room keeps the ordinary form";
+    }
+    ASSERT_GT(got["race_aux"].size(), 5u);
+    for (const Record& aux : got["race_aux"]) EXPECT_EQ(keys(aux), (Keys{"audio_events", "epoch", "events", "match", "tick", "type"}));
+    ASSERT_FALSE(got["result"].empty());
+    EXPECT_EQ(keys(got["result"][0]), (Keys{"epoch", "id", "match", "names", "snapshot", "type"}));
+    EXPECT_EQ(got["result"][0]["id"], host.session->session_id + ":1");
+    const Record kept = room_results::read((data / "host_results.json").string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["names"], got["result"][0]["names"]);
+    ASSERT_EQ(got["begin"].size(), 1u);
+    EXPECT_EQ(keys(got["begin"][0]), (Keys{"epoch", "match", "options", "players", "session", "type"}));
+}
+
 TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     profiles::reset_state();
     ASSERT_TRUE(ok(profiles::prepare_installation()));
@@ -87,7 +130,7 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     const Vector3 start = remote_car->global_position();
     guest.controls.drive.gas = true;
     ASSERT_TRUE(run(4, [&] { return (remote_car->global_position() - start).length() > 8.0f; }));
-    ASSERT_TRUE(host.session->inputs.count(guest.session->local_pid));
+    ASSERT_TRUE(host.session->king.holds_input(guest.session->local_pid));
     // The guest's mirror of that car follows the host's within a few ticks.
     const Vector3 mirrored = guest.scene->round().competitors().at(1)->global_position();
     EXPECT_LT((mirrored - remote_car->global_position()).length(), 3.0f);
@@ -183,7 +226,7 @@ TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
     EXPECT_FALSE(host.session->transport->is_authenticated(link)) << "the silent link is dropped, so the guest resumes";
     EXPECT_FALSE(host.session->members[1].value("ready", true));
     EXPECT_FALSE(host.session->presence.loaded(pid));
-    EXPECT_FALSE(host.session->inputs.count(pid));
+    EXPECT_FALSE(host.session->king.holds_input(pid));
     EXPECT_EQ(host.session->status, "Invitée X se reconnecte…");
     EXPECT_EQ(host.session->members.size(), 2u) << "the seat stays";
     EXPECT_FALSE(host.session->can_start());
@@ -721,7 +764,7 @@ TEST_F(RoomSessionTest, GuestEscapeAsksTheHostWhichPausesEveryoneAndAloneResumes
     guest.controls.drive.gas = true;
     RigidBody3D* remote_car = host.scene->round().competitors().at(1);
     const Vector3 still = remote_car->global_position();
-    ASSERT_FALSE(run(1, [&] { return host.session->inputs.count(guest.session->local_pid) > 0; }));
+    ASSERT_FALSE(run(1, [&] { return host.session->king.holds_input(guest.session->local_pid); }));
     EXPECT_LT((remote_car->global_position() - still).length(), 0.5f);
 
     // A guest's second key press sends nothing more; only the host resumes.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -525,6 +526,53 @@ TEST(ServerInstance, HostsColiseumJobsAndKeepsTheMatchsOneReport) {
     EXPECT_EQ(bare.server->host(), nullptr);
     ASSERT_EQ(bare.reports.size(), 1u);
     EXPECT_EQ(bare.reports[0], Record({{"abandoned", true}}));
+}
+
+
+// What the King host sends, byte for byte: one seeded round with one person (seat 0) and a bot,
+// played to its result and five seconds of its copies. Each kind of message is pinned by its
+// count and the hash of its sends in order (recipients, channel and text, its keys in the order sent); the phones and the
+// game server read these texts, so a change here is a change of the wire.
+TEST(ServerInstance, TheKingHostsWireTextsArePinned) {
+    ServerRun run(king_job(1, 2));
+    run.hello("pid-0");
+    ASSERT_GT(run.step_until(120.0, [&] { return !run.reports.empty(); }, [&] { run.play("pid-0"); }), 0.0);
+    run.step(6.0, [&] { run.say("pid-0", Record{{"type", "ping"}, {"stamp", 1.0}}); });
+    std::map<std::string, Record> sends;
+    for (const auto& sent : run.link->sent) {
+        Record& list = sends[sent.message.value("type", "")];
+        if (list.is_null()) list = Record::array();
+        // A relayed sound cue names one of its variants at random: its level is what is pinned.
+        Record message = sent.message;
+        if (message.contains("audio_events") && message["audio_events"].is_array())
+            for (Record& cue : message["audio_events"])
+                if (cue.contains("cue") && cue["cue"].is_string()) cue["cue"] = cue["cue"].get<std::string>().substr(0, cue["cue"].get<std::string>().rfind('_'));
+        list.push_back(Record{{"to", sent.to}, {"reliable", sent.reliable}, {"text", message.dump()}});
+    }
+    struct Pin {
+        const char* type;
+        std::size_t count;
+        const char* hash;
+    };
+    const std::vector<Pin> pins = {
+        {"welcome", 1, "541e7ac19ba574181a620f1cd18b98fad610a86c5f76f7788437731f5f60c937"},
+        {"room", 1, "3862412fd67003ac9947f5b588c14f83d87f961c75956a1fde9daca5f0ce7452"},
+        {"begin", 1, "3bec7c587059e8b583ddff75a4d43a3fa1cab1611db6ba31b60c1452a58c61ee"},
+        {"go", 1, "d8ad2e886223dea294492db2ca7bb742593a8b0b106400bd2ab5051bf90bf57a"},
+        {"snapshot", 1581, "7f922d490bb175a83e57fd12525612d89268c02d4aacfe0758554e208512543a"},
+        {"race_aux", 263, "eac42bc8324725cc680fd15f9d98136910e92a2916f07746536e4acc9d271d76"},
+        {"result", 6, "86dc4f3efe68e5f5328cb228631d6f119942c203e5240eabfb5d900e9556860e"},
+        {"heartbeat", 58, "72bc8a65a708f19b20b48831fe962b0705880c17bb9a21b390ceea3bdd11aaf6"},
+        {"pong", 361, "7fd458bfe473b8e89b3b5f2a008dd61d89849e2d10144f37b099c5e17e307092"},
+    };
+    std::size_t pinned = 0;
+    for (const Pin& pin : pins) {
+        const Record list = sends.count(pin.type) ? sends[pin.type] : Record::array();
+        pinned += list.size();
+        EXPECT_EQ(list.size(), pin.count) << pin.type;
+        EXPECT_EQ(records::canonical_sha256(list), pin.hash) << pin.type;
+    }
+    EXPECT_EQ(pinned, run.link->sent.size()) << "every kind of message the host sends is pinned";
 }
 
 }  // namespace

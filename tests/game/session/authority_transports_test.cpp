@@ -15,16 +15,22 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/network/king_replica.hpp"
+#include "game/network/room_king_link.hpp"
 #include "game/network/room_match_transport.hpp"
 #include "game/network/round_room.hpp"
 #include "game/online/wire_codec.hpp"
+#include "game/round/king_round.hpp"
+#include "game/server/collision_king_builder.hpp"
 #include "game/server/match_link.hpp"
 #include "game/session/coliseum_authority.hpp"
 #include "game/session/coliseum_mirror.hpp"
 #include "game/session/fugitif_authority.hpp"
 #include "game/session/fugitif_mirror.hpp"
+#include "game/session/king_authority.hpp"
 #include "game/session/seat_presence.hpp"
 #include "tests/game/fugitif/fugitif_match_probe.hpp"
+#include "tests/game/round/king_round_probe.hpp"
 #include "tests/game/session/mode_round_sides.hpp"
 
 using namespace velkstra;
@@ -475,6 +481,251 @@ TEST(AuthorityTransports, EveryCaseEndsAlikeOnEveryTransport) {
                 std::unique_ptr<Round> round = mode.make(t.make());
                 EXPECT_EQ(c.play(*round), c.expected);
             }
+        }
+    }
+}
+
+// --- King ---
+//
+// King's authority reads no link itself: its owner (the room's host, the match server's King
+// host) checks what arrives and hands inputs and catch-ups over, and says whom the round's texts
+// go to. The owner here does what both of them do; the guest keeps the host's snapshots in a
+// KingReplica, as both guests do.
+
+// On the room, King's texts are room messages of their own: each member is reached through its
+// link, unwrapped.
+class KingRoomEnds : public Ends {
+public:
+    KingRoomEnds() {
+        link_.local = [] { return HOST; };
+        link_.link_of = [](const std::string& pid) { return pid == GUEST ? std::string(LINK) : std::string(); };
+        link_.send_one = [this](const std::string& link, const Record& m, bool reliable) { put(HOST, pid_of(link), m, reliable); };
+        link_.send_batch = [this](const std::vector<std::string>& links, const Record& m, bool reliable) {
+            for (const std::string& link : links) put(HOST, pid_of(link), m, reliable);
+        };
+    }
+    MatchTransport& host() override { return link_; }
+    MatchTransport& guest() override { return guest_; }
+    int host_seat() const override { return 0; }
+    void attach(ModeAuthority&) override {}
+    void lose() override { wire.cut = true; }
+    void resume(double) override { wire.cut = false; }
+
+private:
+    static constexpr const char* LINK = "lan-peer-3";
+    static std::string pid_of(const std::string& link) { return link == LINK ? GUEST : "?"; }
+
+    RoomKingLink link_;
+    MemoryEnd guest_{*this, GUEST};
+};
+
+struct KingTransport {
+    const char* name;
+    std::function<std::unique_ptr<Ends>()> make;
+    bool packs;  ///< realtime snapshots travel packed
+};
+
+const KingTransport KING_TRANSPORTS[] = {
+    {"memory", [] { return std::make_unique<MemoryEnds>(); }, false},
+    {"room", [] { return std::make_unique<KingRoomEnds>(); }, false},
+    {"online", [] { return std::make_unique<OnlineEnds>(); }, true},
+};
+
+// A seeded three-car King round on colliders only: seat 1 is the guest's, the others bots.
+class KingRun {
+public:
+    explicit KingRun(const KingTransport& t) : ends(t.make()) {
+        auto made = std::make_unique<KingRound>("KingMatch");
+        made->set_builder(&builder_);
+        made->set_bot_for_slot_zero(true);
+        made->set_avoids_local_pilots(false);
+        made->set_match_seed(7);
+        round = static_cast<KingRound*>(host_tree.set_current_scene_now(std::move(made)));
+        king = std::make_unique<KingAuthority>(ends->host(), KingReplica::wire(t.packs));
+        king->clock = [this] { return clock; };
+        king->recipients = [this] { return here ? std::vector<std::string>{GUEST} : std::vector<std::string>{}; };
+        king->result_message = [this] {
+            return Record{{"type", "result"}, {"epoch", king->epoch()}, {"match", round->match_info().to_record()}};
+        };
+        king->attach(round);
+        king->seat(1, GUEST, [this] { return here; });
+        EXPECT_TRUE(round->start_game(Record{{"name", "Hôte"}, {"track", 0}, {"participants", 3}, {"duration", 60}}, true, false));
+        ends->host().on_received = [this](const std::string& from, const Record& m) { host_received(from, m); };
+        ends->guest().on_received = [this](const std::string&, const Record& m) { guest_received(m); };
+    }
+
+    std::unique_ptr<Ends> ends;
+    SceneTree host_tree;
+    KingRound* round = nullptr;
+    std::unique_ptr<KingAuthority> king;
+    double clock = 0.0;
+    bool here = true;  ///< whether the owner counts the guest connected
+    // The guest's side.
+    SlotInput guest_input;
+    KingReplica replica;
+    bool guest_racing = false;
+    Record guest_result;
+
+    // The round begins and goes, with the guest here or not yet.
+    void start(bool guest_here = true) {
+        here = guest_here;
+        if (!here) ends->lose();
+        king->begin(1);
+        king->go();
+        ends->carry();
+    }
+    void run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / STEP + 0.5); ++i) {
+            clock += STEP;
+            if (guest_racing)
+                ends->guest().send_to(MatchTransport::SERVER,
+                                      InputPacket{++seq_, guest_input}.framed(Record{{"type", "input"}, {"epoch", 1}}), false);
+            host_tree.iteration(STEP);
+            king->step();
+            if (round->match_info().phase == MatchPhase::Finished) king->finish();
+            if (king->result().is_null()) king->send_realtime(STEP);
+            king->resend_result(STEP);
+            ends->carry();
+        }
+    }
+    // The owner learns the guest's link went: its seat forgets what it held.
+    void lose() {
+        ends->lose();
+        here = false;
+        king->forget_input(GUEST);
+    }
+    // The guest is back and loaded.
+    void resume() {
+        ends->resume(clock);
+        here = true;
+        loaded();
+    }
+    void loaded() {
+        ends->guest().send_to(MatchTransport::SERVER, Record{{"type", "loaded"}, {"epoch", 1}}, true);
+        ends->carry();  // the loaded reaches the host
+        ends->carry();  // its answer reaches the guest
+    }
+    void end() { KingRoundProbe::score(*round).time = round->round_score().duration - 0.05; }
+    bool drives() const {
+        const std::optional<SlotInput> input = king->seat_input(GUEST);
+        return input && input->drive.gas;
+    }
+
+private:
+    void host_received(const std::string& from, const Record& m) {
+        if (from != GUEST || !here) return;
+        const std::string type = m.value("type", "");
+        if (type == "loaded" && m.value("epoch", std::int64_t{-1}) == king->epoch()) {
+            king->catch_up(GUEST, false);
+        } else if (type == "input" && m.value("epoch", std::int64_t{-1}) == king->epoch()) {
+            if (const std::optional<InputPacket> packet = InputPacket::valid(m)) king->take_input(GUEST, *packet);
+        }
+    }
+    void guest_received(const Record& m) {
+        const std::string type = m.value("type", "");
+        if (type == "go") guest_racing = !m.value("paused", false);
+        else if (type == "snapshot") replica.receive(m, clock);
+        else if (type == "race_aux") replica.receive_aux(m);
+        else if (type == "result") guest_result = m;
+    }
+
+    CollisionKingBuilder builder_;  // outlives the round, which the tree frees
+    std::int64_t seq_ = 0;
+};
+
+void king_race(KingRun& r) {
+    r.start();
+    r.run(0.2);
+    r.guest_input.drive.gas = true;
+    r.run(0.2);
+}
+
+bool king_result_taken(const KingRun& r) { return !r.guest_result.is_null() && r.guest_result == r.king->result(); }
+
+struct KingCase {
+    const char* name;
+    std::function<Record(KingRun&)> play;
+    Record expected;
+};
+
+const KingCase KING_CASES[] = {
+    {"a stale input",
+     [](KingRun& r) {
+         king_race(r);
+         const bool fresh = r.drives();
+         r.ends->wire.cut = true;  // the inputs stop arriving; nobody reports the link gone
+         r.run(HeldInput::STALE_SECONDS - 0.05);
+         const bool still = r.drives();
+         r.run(0.1);
+         return Record{{"fresh", fresh}, {"within", still}, {"stale", r.drives()}};
+     },
+     Record{{"fresh", true}, {"within", true}, {"stale", false}}},
+
+    {"a late guest",
+     [](KingRun& r) {
+         r.start(false);  // the round goes without the guest
+         r.run(0.2);
+         const bool nothing_yet = r.ends->to_guest == 0;
+         r.resume();  // before any send tick: the catch-up alone brings it in
+         return Record{{"nothing_yet", nothing_yet},
+                       {"races", r.guest_racing},
+                       {"at_host_tick", r.replica.last_tick == r.king->tick()},
+                       {"no_result", r.guest_result.is_null()}};
+     },
+     Record{{"nothing_yet", true}, {"races", true}, {"at_host_tick", true}, {"no_result", true}}},
+
+    {"a lost link and its resume",
+     [](KingRun& r) {
+         king_race(r);
+         const std::int64_t before = r.replica.last_tick;
+         r.lose();
+         const bool stands = !r.drives();  // at once, not after the stale time
+         const int sent = r.ends->to_guest;
+         r.run(1.0);
+         const bool nothing_sent = r.ends->to_guest == sent;
+         r.resume();
+         const bool caught_up = r.replica.last_tick == r.king->tick() && r.replica.last_tick > before + 50;
+         r.run(0.2);
+         return Record{{"stands", stands}, {"nothing_sent", nothing_sent}, {"caught_up", caught_up}, {"drives_again", r.drives()}};
+     },
+     Record{{"stands", true}, {"nothing_sent", true}, {"caught_up", true}, {"drives_again", true}}},
+
+    {"the result resent when the guest asks",
+     [](KingRun& r) {
+         king_race(r);
+         r.ends->wire.cut = true;  // the result is lost on the way
+         r.end();
+         r.run(0.5);
+         const bool held = !r.king->result().is_null();
+         r.ends->wire.cut = false;
+         r.run(2.0);
+         const bool none_without_asking = r.guest_result.is_null();
+         r.loaded();  // the guest asks again while it shows no result
+         return Record{{"held", held}, {"none_without_asking", none_without_asking}, {"taken", king_result_taken(r)}};
+     },
+     Record{{"held", true}, {"none_without_asking", true}, {"taken", true}}},
+
+    {"the result resent by the host's timer",
+     [](KingRun& r) {
+         r.king->resend.emplace(1.0, 5.0);  // as the match server plays
+         king_race(r);
+         r.ends->wire.cut = true;
+         r.end();
+         r.run(0.5);
+         r.ends->wire.cut = false;
+         const bool lost = r.guest_result.is_null();
+         r.run(0.8);
+         return Record{{"lost", lost}, {"taken", king_result_taken(r)}};
+     },
+     Record{{"lost", true}, {"taken", true}}},
+};
+
+TEST(AuthorityTransports, EveryKingCaseEndsAlikeOnEveryTransport) {
+    for (const KingCase& c : KING_CASES) {
+        for (const KingTransport& t : KING_TRANSPORTS) {
+            SCOPED_TRACE(std::string("king, ") + c.name + ", over " + t.name);
+            KingRun run(t);
+            EXPECT_EQ(c.play(run), c.expected);
         }
     }
 }

@@ -1,0 +1,128 @@
+#include "game/session/king_authority.hpp"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "engine/physics/rigid_body3d.hpp"
+#include "game/round/king_round.hpp"
+
+namespace velkstra::game {
+
+KingAuthority::KingAuthority(MatchTransport& link, KingWire texts) : transport(link), wire(texts) {}
+
+void KingAuthority::attach(KingRound* round) {
+    round_ = round;
+    seats_.clear();
+}
+
+void KingAuthority::seat(int slot, const std::string& pid, std::function<bool()> live, std::optional<SlotInput> when_away) {
+    if (!round_) return;
+    for (auto it = seats_.begin(); it != seats_.end();) {
+        if (it->first == pid) it = seats_.erase(it);
+        else ++it;
+    }
+    if (pid.empty()) {
+        round_->set_input_source(slot, nullptr);
+        return;
+    }
+    auto source = std::make_unique<KingSeatInput>();
+    source->live = std::move(live);
+    source->clock = [this] { return now(); };
+    source->when_away = when_away;
+    seats_[pid] = source.get();
+    round_->set_input_source(slot, std::move(source));
+}
+
+void KingAuthority::begin(std::int64_t epoch) {
+    epoch_ = epoch;
+    tick_ = 0;
+    snapshot_clock_ = auxiliary_clock_ = 0.0;
+    forget_inputs();
+    result_ = Record();
+    if (resend) resend->stop();
+}
+
+Record KingAuthority::full_snapshot() const { return wire.snapshot(*round_, epoch_, tick_, true, cues_); }
+
+void KingAuthority::go() {
+    broadcast(Record{{"type", "go"}, {"epoch", epoch_}, {"paused", false}});
+    if (round_) broadcast(full_snapshot());
+}
+
+void KingAuthority::catch_up(const std::string& pid, bool paused) {
+    transport.send_to(pid, Record{{"type", "go"}, {"epoch", epoch_}, {"paused", paused}});
+    if (round_) transport.send_to(pid, full_snapshot());
+    if (!result_.is_null()) transport.send_to(pid, result_);
+}
+
+bool KingAuthority::take_input(const std::string& pid, const InputPacket& packet) {
+    const auto it = seats_.find(pid);
+    return it != seats_.end() && it->second->take(packet, now());
+}
+
+void KingAuthority::forget_input(const std::string& pid) {
+    const auto it = seats_.find(pid);
+    if (it != seats_.end()) it->second->clear();
+}
+
+void KingAuthority::forget_inputs() {
+    for (auto& [pid, source] : seats_) source->clear();
+}
+
+bool KingAuthority::holds_input(const std::string& pid) const {
+    const auto it = seats_.find(pid);
+    return it != seats_.end() && it->second->holds();
+}
+
+std::optional<SlotInput> KingAuthority::seat_input(const std::string& pid) const {
+    const auto it = seats_.find(pid);
+    if (it == seats_.end()) return std::nullopt;
+    return it->second->read(static_cast<std::uint64_t>(tick_));
+}
+
+void KingAuthority::step(bool observe) {
+    ++tick_;
+    if (!observe || !observe_cues || !round_) return;
+    // After the round's step: the impacts of the step just taken.
+    const std::vector<const RigidBody3D*> cars(round_->competitors().begin(), round_->competitors().end());
+    cues_ = observe_cues(cars);
+    if (!cues_.is_array()) cues_ = Record::array();
+}
+
+void KingAuthority::send_realtime(double delta) {
+    if (!round_) return;
+    snapshot_clock_ += delta;
+    auxiliary_clock_ += delta;
+    const double interval = transport.snapshot_interval(recipients ? recipients() : std::vector<std::string>{});
+    if (snapshot_clock_ >= interval) {
+        snapshot_clock_ = std::fmod(snapshot_clock_, interval);
+        const Record snapshot = wire.snapshot(*round_, epoch_, tick_, false, Record());
+        broadcast(wire.pack ? wire.pack(snapshot) : snapshot, false);
+    }
+    if (auxiliary_clock_ >= AUXILIARY_SECONDS) {
+        auxiliary_clock_ = std::fmod(auxiliary_clock_, AUXILIARY_SECONDS);
+        broadcast(wire.auxiliary(*round_, epoch_, tick_, cues_), false);
+    }
+}
+
+void KingAuthority::resend_result(double delta) {
+    if (!resend || result_.is_null()) return;
+    resend->advance(delta);
+    if (resend->due(now())) broadcast(result_);
+}
+
+bool KingAuthority::finish() {
+    if (!result_.is_null()) return false;
+    result_ = result_message ? result_message() : Record::object();
+    if (resend) resend->start(now());
+    broadcast(result_);
+    return true;
+}
+
+void KingAuthority::broadcast(const Record& message, bool reliable) {
+    const std::vector<std::string> to = recipients ? recipients() : std::vector<std::string>{};
+    if (!to.empty()) transport.send_many(to, message, reliable);
+}
+
+}  // namespace velkstra::game
