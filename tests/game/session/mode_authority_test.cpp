@@ -109,7 +109,6 @@ struct ArenaSide {
         auto made = std::make_unique<ArenaMatch>("RoomArena");
         ArenaSetup setup;
         setup.authoritative = host;
-        setup.render_enabled = false;
         setup.online = true;
         setup.match_seed = 77;
         const Record people = round_of("coliseum", 0).members;
