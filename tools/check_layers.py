@@ -20,7 +20,12 @@ start of a line and closed by a line "}  // namespace ...", classes defined at t
 No file of the sim or session tier includes engine/ui, nor engine/render unless game/looks_to_move.txt
 names it: the rules and the sessions build no looks (the views do, and a headless host has none).
 The list holds the files that still build their own looks until they move to the view side; it only
-shrinks: a listed file that no longer includes engine/render, or that is gone, is a fault too."""
+shrinks: a listed file that no longer includes engine/render, or that is gone, is a fault too.
+
+Nor does a file of those tiers ask whether anything draws: no code line (comments aside) names a
+draw switch (render_enabled, draws_rounds, draws_mode_rounds, draws_nothing, simulation_only,
+test_quiet, a member `draws`), unless game/draw_flags_to_remove.txt names the file. A round plays
+the same watched or not; whoever watches attaches its view. That list only shrinks, as the other."""
 import os
 import re
 import sys
@@ -79,6 +84,28 @@ except FileNotFoundError:
     pass
 drawing = set()
 
+
+def read_list(relative):
+    """The file names of a list under game/, one a line, # comments; name -> line number."""
+    names = {}
+    try:
+        with open(os.path.join(root, relative), encoding="utf-8") as table:
+            for number, line in enumerate(table, 1):
+                words = line.split("#", 1)[0].split()
+                if words:
+                    names[words[0]] = number
+    except FileNotFoundError:
+        pass
+    return names
+
+
+# The sim and session files that may still hold a draw switch, and those that do.
+flags_list = "game/draw_flags_to_remove.txt"
+flag_holders = read_list(flags_list)
+flagged = set()
+draw_flag = re.compile(r"\b(render_enabled|draws_rounds|draws_mode_rounds|draws_nothing|simulation_only|test_quiet)\b"
+                       r"|(?:\.|->|\bbool\s+)draws\b(?!\s*\()")
+
 game = os.path.join(root, "game")
 for folder in sorted(os.listdir(game)):
     if os.path.isdir(os.path.join(game, folder)) and folder not in layer:
@@ -94,6 +121,16 @@ for top in ("game", "engine"):
             with open(path, encoding="utf-8", errors="replace") as source:
                 for number, text in enumerate(source, 1):
                     where = f"{os.path.relpath(path, root)}:{number}"
+                    if top == "game" and len(parts) >= 2 and tier.get(parts[1]) in HEADLESS:
+                        code = text.split("//", 1)[0]
+                        if (flag := draw_flag.search(code)):
+                            relative = os.path.relpath(path, root)
+                            if relative in flag_holders:
+                                flagged.add(relative)
+                            else:
+                                faults.append(f"{where}: {parts[1]} ({tier[parts[1]]}) asks whether anything draws "
+                                              f"({flag.group(0).lstrip('.->').split()[-1]}): a round plays the same "
+                                              f"watched or not, its view attaches the looks ({flags_list})")
                     looks = engine_looks.match(text)
                     if looks and top == "game" and len(parts) >= 2 and tier.get(parts[1]) in HEADLESS:
                         relative = os.path.relpath(path, root)
@@ -126,6 +163,11 @@ for top in ("game", "engine"):
 for relative, number in sorted(pending.items()):
     if relative not in drawing:
         faults.append(f"{looks_list}:{number}: {relative} includes no engine/render now (or is gone): "
+                      "take it off the list")
+
+for relative, number in sorted(flag_holders.items()):
+    if relative not in flagged:
+        faults.append(f"{flags_list}:{number}: {relative} asks no more whether anything draws (or is gone): "
                       "take it off the list")
 
 opening = re.compile(r"^namespace\s*([\w:]*)\s*\{")

@@ -8,13 +8,8 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "engine/render/camera_3d.hpp"
-#include "engine/render/cpu_particles_3d.hpp"
-#include "engine/render/mesh_instance_3d.hpp"
-#include "engine/render/primitive_meshes.hpp"
 #include "engine/core/hash.hpp"
 #include "game/catalog/car_paint.hpp"
-#include "game/dressing/pilot_dress.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/coliseum/bot_looks.hpp"
@@ -23,7 +18,6 @@
 #include "game/coliseum/coliseum_snapshot.hpp"
 #include "game/coliseum/promontoire.hpp"
 #include "game/coliseum/dunes.hpp"
-#include "game/models/model_kit.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/store/season_transaction.hpp"
 #include "game/vehicles/driving_sensitivity.hpp"
@@ -61,21 +55,13 @@ std::vector<int> ArenaMatch::available_counts() const {
 }
 
 void ArenaMatch::enter_tree() {
-    set_process(setup_.render_enabled);
     if (!arena_) {
         arena_ = emplace_child<Node3D>("Coliseum");
         world_.arena = arena_;
         world_.surface = setup_.surface;
-        world_.render = setup_.render_enabled;
         coliseum_world::build(world_);
         world_built_ = true;
-        if (setup_.render_enabled) {
-            camera_ = emplace_child<Camera3D>("ArenaCamera");
-            camera_->fov = 62.0f;
-            camera_->far = 350.0f;
-            camera_->set_global_transform(
-                Transform3D(Basis::looking_at((Vector3(0, 4, 0) - Vector3(86, 91, 102)).normalized()), Vector3(86, 91, 102)));
-        }
+        world_built.emit();
     }
     const auto counts = available_counts();
     if (std::find(counts.begin(), counts.end(), setup_.count) == counts.end()) setup_.count = 8;
@@ -110,7 +96,10 @@ bool ArenaMatch::select_surface(const std::string& value) {
     if (!menu_is_open_ || !cfg::valid_surface(value)) return false;
     setup_.surface = value;
     world_.surface = value;
-    if (world_built_) coliseum_world::update_surface(world_);
+    if (world_built_) {
+        coliseum_world::update_surface(world_);
+        surface_changed.emit();
+    }
     promontoire_motion_.reset();
     return true;
 }
@@ -125,8 +114,6 @@ double ArenaMatch::player_maximum() const { return combat_.maximum.empty() ? 0.0
 
 void ArenaMatch::clear_round() {
     cars_.clear(retired_);
-    retire(effects_);
-    effects_ = nullptr;
     cars_list_.clear();
     bots_.clear();
     previous_.clear();
@@ -135,6 +122,7 @@ void ArenaMatch::clear_round() {
     roster_.clear();
     pilot_roster_ = Record::array();
     models_used_.clear();
+    paints_.clear();
     distances_.clear();
 }
 
@@ -174,11 +162,6 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
         bot_seed_text_ = std::to_string(records::get_int(preset, "seed", 0)) + ":" + records::get_text(weekly, "ticket");
     clear_round();
     build_cars();
-    if (setup_.render_enabled) {
-        effects_ = emplace_child<SurfaceEffects>("SurfaceEffects");
-        effects_->camera = camera_;
-        effects_->configure(*this, true);
-    }
     combat_.setup(models_used_);
     promontoire_motion_.reset();
     menu_is_open_ = false;
@@ -211,7 +194,6 @@ void ArenaMatch::build_cars() {
     const std::uint64_t bot_seed = hash::string_hash(bot_seed_text_);
     const Record weekly = weekly_ticket();
     const Record preset = records::get_record(weekly, "preset");
-    ModelKit kit;
     for (int i = 0; i < setup_.count; ++i) {
         Record look = i == 0 ? Record::object() : looks[i - 1];
         if (i > 0 && !weekly.is_null()) {
@@ -254,22 +236,6 @@ void ArenaMatch::build_cars() {
                     : i == 0 ? (preparation_ ? profile
                                             : Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}})
                              : look;
-        if (setup_.render_enabled) {
-            // The car's own model in its pilot's looks; the pivots it brings are the ones the drive rolls.
-            VehicleParts parts = pilot_dress::build(*made, wheels, model, Color::hex(paint_color), card);
-            if (!parts.wheels.empty()) {
-                wheels = std::move(parts);
-            } else {
-                // A damaged model file: a box in the car's paint keeps the car visible.
-                const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
-                const double hl = vehicle_metas::real(made->meta(), vehicle_metas::HALF_LENGTH, 1.7);
-                const double roof = vehicle_metas::real(made->meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
-                auto* box = made->add(std::make_unique<MeshInstance3D>(
-                    "StandInLook", std::make_shared<BoxMesh>(Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl)))));
-                box->material_override = kit.mat(Color::hex(paint_color));
-                box->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
-            }
-        }
         VehicleBody* body = add(std::move(made));
         body->set_global_transform(cfg::spawn_pose(i, setup_.count));
         body->set_linear_velocity({});
@@ -281,6 +247,7 @@ void ArenaMatch::build_cars() {
         combat_angular_.emplace_back();
         removed_.push_back(false);
         models_used_.push_back(model);
+        paints_.push_back(paint_color);
         roster_.push_back(name);
         pilot_roster_.push_back(card);
         ColiseumBot bot(i);
@@ -404,7 +371,6 @@ void ArenaMatch::return_to_menu() {
     menu_is_open_ = true;
     phase_ = MatchPhase::Idle;
     for (VehicleBody* car : cars_list_) car->set_freeze_enabled(true);
-    if (effects_) effects_->set_paused(true);
 }
 
 void ArenaMatch::take_clock(double elapsed, double countdown, MatchPhase phase) {
@@ -429,9 +395,8 @@ void ArenaMatch::close_from_host(Combat combat, int series_total, int series_num
     told.number = series_number;
     told.results = std::move(earlier_rounds);
     take_series(std::move(told));
-    // As at the end of a local round: the sprays stop, and the listeners (the results music,
-    // the labels, the controls) hear of it.
-    if (effects_) effects_->stop_emitting();
+    // As at the end of a local round: the listeners (the results music, the labels, the
+    // controls, the sprays) hear of it.
     finished.emit(combat_.winner);
 }
 
@@ -460,17 +425,10 @@ double ArenaMatch::floor_height(const Vector3& at) const {
     return 0.0;
 }
 
-void ArenaMatch::process(double) {
-    if (!setup_.render_enabled) return;
-    if (effects_) effects_->set_paused(paused_ && weekly_ticket().is_null());
-}
-
 void ArenaMatch::eliminate_car(int slot) {
     removed_[slot] = true;
     show_car_out(slot);
     VehicleBody* body = cars_list_[slot];
-    if (effects_)
-        if (CPUParticles3D* spray = effects_->spray_of(body->instance_id())) spray->set_emitting(false);
     body->set_collision_layer(0);
     body->set_collision_mask(0);
     body->set_freeze_enabled(true);
@@ -572,15 +530,7 @@ void ArenaMatch::step_round(double dt) {
             combat_.begin_overtime();
         }
     }
-    if (setup_.render_enabled)
-        for (int i = 0; i < n; ++i)
-            if (!removed_[i]) drives[i]->animate(*cars_list_[i]);
-    if (effects_) {
-        effects_->step(*this, dt);
-        for (int i = 0; i < n; ++i)
-            if (removed_[i])
-                if (CPUParticles3D* spray = effects_->spray_of(cars_list_[i]->instance_id())) spray->set_emitting(false);
-    }
+    stepped.emit(dt);
     follow_living();
     if (combat_.decided()) finish_round();
 }
@@ -594,7 +544,6 @@ void ArenaMatch::follow_living() {
 void ArenaMatch::finish_round() {
     series_.capture(combat_);
     phase_ = MatchPhase::Finished;
-    if (effects_) effects_->stop_emitting();
     if (!weekly_ticket().is_null()) {
         if (coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service())
             weekly->hand_result(coliseum_launch::weekly_result(*this, false));

@@ -9,7 +9,9 @@
 // slot 0 to its bot whatever its source). Its state is its own: callers read it through the
 // accessors and change it only through the named calls (the menu, the pause, the spectator, a
 // guest's mirrored clock and result).
-// Only an `authoritative` scene advances; `render_enabled` builds looks and a camera.
+// Only an `authoritative` scene advances. The match builds colliders and bare wheel pivots only:
+// whoever draws it (coliseum_view) dresses the world and the cars, owns the camera and the
+// effects, and follows the round through its signals; undressed, it plays the same.
 //
 // Step order (each fixed step): countdown → clock (the last step lands on the deadline) →
 // distances → floor falls → combat (the last physics step's contacts, judged with the velocities
@@ -47,11 +49,6 @@
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 #include "game/vehicles/vehicle_drive.hpp"
-#include "game/world/surface_effects.hpp"
-
-namespace velkstra {
-class Camera3D;
-}
 
 namespace velkstra::game {
 
@@ -101,6 +98,8 @@ public:
     const std::vector<std::string>& roster() const { return roster_; }
     const Record& pilot_roster() const { return pilot_roster_; }
     const std::vector<int>& models_used() const { return models_used_; }
+    // Each car's body paint ("#RRGGBB"), by slot: the colour its pilot's card gives it.
+    const std::vector<std::string>& paints() const { return paints_; }
     const std::string& match_id() const { return match_id_; }
     const ColiseumSeries& series() const { return series_; }
     // What the round keeps of its launch from the menus; empty in the lab, a room or online.
@@ -119,10 +118,6 @@ public:
     std::uint64_t racing_steps() const { return racing_steps_; }
     Node3D* arena() const { return arena_; }
     const ArenaWorldHost& world() const { return world_; }
-
-    // What the wheels throw up and leave behind, per round (only where the arena renders).
-    SurfaceEffects* effects() const { return effects_; }
-    Camera3D* camera() const { return camera_; }
 
     // --- named calls: how the views and sessions change the round ---
     // The arena's menu over the round: the cars do not move while it shows.
@@ -168,6 +163,13 @@ public:
     Signal<int> car_out;
     // At the end of every accepted start_match (the view rebuilds its race screen and sound).
     Signal<> round_started;
+    // The arena's colliders are built (once, on entering the tree).
+    Signal<> world_built;
+    // select_surface changed the built world's relief.
+    Signal<> surface_changed;
+    // After each advancing step's rules, before the round may finish (the views move the
+    // wheels and the effects by the step's time).
+    Signal<double> stepped;
 
     // --- snapshots ---
     // The round as a guest mirrors it (ColiseumSnapshot's record form).
@@ -209,7 +211,6 @@ public:
 protected:
     void enter_tree() override;
     void step_match(double delta) override { step_round(delta); }
-    void process(double delta) override;
 
 private:
     void clear_round();
@@ -247,6 +248,7 @@ private:
     std::vector<std::string> roster_;
     Record pilot_roster_ = Record::array();
     std::vector<int> models_used_;
+    std::vector<std::string> paints_;
     std::string match_id_;
     ColiseumSeries series_;
     std::optional<ColiseumPreparation> preparation_;
@@ -257,8 +259,6 @@ private:
     std::uint64_t racing_steps_ = 0;
     Node3D* arena_ = nullptr;
     ArenaWorldHost world_;
-    SurfaceEffects* effects_ = nullptr;
-    Camera3D* camera_ = nullptr;
     std::string bot_seed_text_;
     bool world_built_ = false;
     std::uint64_t series_made_ = 0;

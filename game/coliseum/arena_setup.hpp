@@ -16,7 +16,6 @@ namespace velkstra::game {
 struct ArenaSetup {
     /// Only an authoritative round advances; a guest's mirrors its host's snapshots.
     bool authoritative = true;
-    bool render_enabled = true;
     /// A room or online match: COUNTS, no TITAN bots.
     bool online = false;
     std::string surface = "earth";

@@ -1,8 +1,8 @@
 // The world of the Coliseum arena: the flat ground box, the continuous elliptic wall of 128 boxes
-// (static bodies marked `coliseum_boundary`), the floor disc and the relief of the chosen floor (the
-// dune relief, the promontoire plateau), and when rendering the wall's look, the stands and the
-// lighting. Nothing in the gameplay geometry is random: the authority and every device that draws
-// the round build the same colliders, and a scene that does not render builds the colliders only.
+// (static bodies marked `coliseum_boundary`) and the relief colliders of the chosen floor (the
+// dune relief, the promontoire plateau). Colliders only: the floor disc, the wall's look, the
+// stands and the lighting are the view's (coliseum_view/arena_looks), put over these. Nothing in
+// the gameplay geometry is random: every device builds the same colliders.
 //
 // The wall is split into WALL_SEGMENTS bodies of consecutive boxes under the holder node
 // "ContinuousArenaBoundary": the same boxes, poses and collisions as one body of 128 boxes, but a
@@ -17,11 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/material.hpp"
-#include "engine/render/mesh.hpp"
+#include "engine/math/transform3d.hpp"
+#include "engine/math/vector3.hpp"
 
 namespace velkstra {
-class MeshInstance3D;
 class Node3D;
 class StaticBody3D;
 }  // namespace velkstra
@@ -32,11 +31,9 @@ namespace velkstra::game {
 struct ArenaWorldHost {
     Node3D* arena = nullptr;  // "Coliseum", receives the world
     std::string surface = "earth";
-    bool render = true;
     StaticBody3D* ground = nullptr;        // set by build
     Node3D* boundary = nullptr;            // set by build: the holder of the wall's bodies
     std::vector<StaticBody3D*> boundary_segments;  // set by build, in angle order
-    MeshInstance3D* floor_visual = nullptr; // set by build when rendering
 };
 
 namespace coliseum_world {
@@ -49,11 +46,13 @@ inline constexpr double WALL_HEIGHT = 3.3;
 inline constexpr std::string_view BOUNDARY_MARK = "coliseum_boundary";
 
 void build(ArenaWorldHost& host);
-// Applies host.surface to a built world: the floor's material and visibility, and exactly the
-// relief of that surface under the ground body.
+// Applies host.surface to a built world: exactly the relief of that surface under the ground
+// body (a relief's looks under the ground go with it).
 void update_surface(ArenaWorldHost& host);
-MaterialRef floor_material(std::string_view surface);
-SurfaceArrays floor_mesh();
+// The point at `angle` on the field's ellipse grown by `grow` metres (y = 0).
+Vector3 ellipse(double angle, double grow);
+// Box i of the wall: centre, orientation (local z along the chord) and size.
+Transform3D wall_pose(int i, Vector3& size);
 
 }  // namespace coliseum_world
 }  // namespace velkstra::game

@@ -8,7 +8,6 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/shape3d.hpp"
-#include "engine/render/mesh_instance_3d.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 
 namespace velkstra::game::dunes {
@@ -92,14 +91,8 @@ SurfaceArrays mesh_arrays() {
     return out;
 }
 
-void build(StaticBody3D& ground, MaterialRef material, bool render) {
+void build(StaticBody3D& ground) {
     const SurfaceArrays arrays = mesh_arrays();
-    auto mesh = std::make_shared<Mesh>();
-    mesh->add_surface_from_arrays(PrimitiveType::Triangles, arrays, material);
-    if (render) {
-        auto* holder = ground.emplace_child<Node3D>("DuneRelief");
-        holder->add(std::make_unique<MeshInstance3D>("DuneMesh", mesh));
-    }
     std::vector<Vector3> faces;
     faces.reserve(arrays.indices.size());
     for (std::uint32_t i : arrays.indices) faces.push_back(arrays.vertices[i]);

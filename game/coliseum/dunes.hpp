@@ -6,7 +6,6 @@
 #pragma once
 
 #include "engine/math/vector3.hpp"
-#include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 
 namespace velkstra {
@@ -23,7 +22,7 @@ inline constexpr int SEGMENTS = 128;
 double height_at(const Vector3& point);
 // 16,256 indexed triangles over the whole arena ellipse; texture coordinates are world x and z.
 SurfaceArrays mesh_arrays();
-// Adds "DuneCollider0" (always) and, when rendering, "DuneRelief" with the mesh in `material`.
-void build(StaticBody3D& ground, MaterialRef material, bool render);
+// Adds the relief's collider "DuneCollider0" (the view lays the mesh over it as "DuneRelief").
+void build(StaticBody3D& ground);
 
 }  // namespace velkstra::game::dunes

@@ -6,6 +6,7 @@
 #include "engine/render/camera_3d.hpp"
 #include "engine/core/translation.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/coliseum_view/arena_dress.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 
@@ -68,8 +69,9 @@ void ColiseumRadar::refresh() {
     markers.clear();
     local_alive = false;
     if (!scene) return;
-    if (scene->camera()) {
-        const Vector3 r = scene->camera()->global_transform().basis.x();
+    const ArenaDress* dress = ArenaDress::of(*scene);
+    if (dress && dress->camera()) {
+        const Vector3 r = dress->camera()->global_transform().basis.x();
         map_angle = std::atan2(-r.z, r.x);
     }
     rebuild_geometry();

@@ -19,6 +19,7 @@
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/launch/launch_context.hpp"
 #include "game/launch/public_match.hpp"
+#include "game/coliseum_view/arena_dress.hpp"
 #include "game/coliseum_view/coliseum_audio.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/coliseum_view/destruction_effects.hpp"
@@ -64,6 +65,9 @@ ArenaView::ArenaView(ArenaMatch& s) : Node("ColiseumView"), scene(&s) {
         if (tree()) coliseum_launch::back(*tree(), target);
     };
     audio_settings = files::user_path(audio_settings::FILE_NAME);
+    // The round's looks go with the match; a second view over the same round shares them.
+    dress_ = ArenaDress::of(s);
+    if (!dress_) dress_ = s.add(std::make_unique<ArenaDress>(s));
 }
 
 ArenaView::~ArenaView() = default;
@@ -133,14 +137,14 @@ void ArenaView::round_started() {
         audio->queue_free();
         audio = nullptr;
     }
-    if (audible && scene->setup().render_enabled) {
+    if (audible) {
         auto made = std::make_unique<ColiseumAudio>(*scene);
         made->settings_path = audio_settings;
         audio = add(std::move(made));
     }
     if (bursts_) scene->retire(bursts_);
     bursts_ = nullptr;
-    if (scene->setup().render_enabled) bursts_ = scene->add(std::make_unique<DestructionEffects>("ColiseumBursts"));
+    bursts_ = scene->add(std::make_unique<DestructionEffects>("ColiseumBursts"));
     if (hud) hud->show_race();
     add_labels();
     refresh_labels();
@@ -235,7 +239,7 @@ std::unique_ptr<InputSource> ArenaView::make_input_source() { return std::make_u
 
 SlotInput ArenaView::local_input() const {
     SlotInput input;
-    if (!scene->setup().render_enabled || scene->paused() || scene->menu_open()) return input;
+    if (scene->paused() || scene->menu_open()) return input;
     DriveInput& c = input.drive;
     const SteeringJoystick* stick = hud ? hud->joystick : nullptr;
     if (stick && stick->mode == 0) {
@@ -515,7 +519,6 @@ void ArenaView::update_weekly_report() {
 }
 
 void ArenaView::refresh_labels() {
-    if (!scene->setup().render_enabled) return;
     for (std::size_t i = 0; i < scene->cars().size(); ++i) {
         auto* label = dynamic_cast<Label3D*>(scene->cars()[i]->find_child("CarLabel", false));
         if (!label) continue;
@@ -537,7 +540,7 @@ void ArenaView::next_spectator() {
 }
 
 void ArenaView::update_camera(double delta) {
-    Camera3D* camera = scene->camera();
+    Camera3D* camera = dress_->camera();
     if (!camera) return;
     if (scene->menu_open()) {
         menu_angle_ += MENU_TURN * delta;
@@ -585,7 +588,7 @@ void ArenaView::update_camera(double delta) {
 void ArenaView::process(double delta) {
     clock_ += delta;
     if (bursts_) bursts_->paused = scene->paused();
-    if (scene->setup().render_enabled) place_shields(delta);
+    place_shields(delta);
     update_camera(delta);
     if (scene->menu_open()) return;
     // The player's car first seen out: a preview (the battle goes on) or the commit (decided).

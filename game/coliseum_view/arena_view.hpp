@@ -39,6 +39,7 @@ namespace coliseum_launch {
 class WeeklyService;
 }
 
+class ArenaDress;
 class ArenaMatch;
 class ColiseumAudio;
 class ColiseumHud;
@@ -76,6 +77,8 @@ public:
     /// this round's number and the series' rounds, 0 outside a room.
     int room_round = 0;
     int room_rounds = 0;
+    /// The round's looks: its camera and effects (under the match, made with the view).
+    ArenaDress& dress() const { return *dress_; }
     /// The burst layer of the current round, under the arena (null before a round).
     DestructionEffects* bursts() const { return bursts_; }
     /// Whether the pause panel's resume has something to end.
@@ -154,6 +157,7 @@ private:
     // Raises, holds and lowers each car's shield look as its shield stands.
     void place_shields(double delta);
 
+    ArenaDress* dress_ = nullptr;
     DestructionEffects* bursts_ = nullptr;
     coliseum_launch::WeeklyService* weekly_service_ = nullptr;
     std::uint64_t weekly_connection_ = 0;

@@ -6,7 +6,7 @@
 
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
-#include "game/coliseum/torus_mesh.hpp"
+#include "game/coliseum_view/torus_mesh.hpp"
 
 namespace velkstra::game {
 

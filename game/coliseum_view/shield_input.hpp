@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <set>
 
-#include "game/vehicles/pedal_taps.hpp"
+#include "game/touch/pedal_taps.hpp"
 
 namespace velkstra {
 class Control;

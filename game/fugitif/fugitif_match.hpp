@@ -93,7 +93,6 @@ public:
     const std::string& session_id() const { return setup_.session_id; }
     bool local_network() const { return setup_.local_network; }
     bool online_settings() const { return setup_.online_settings; }
-    bool render_enabled() const { return setup_.render_enabled; }
     bool network() const { return setup_.network; }
     const std::vector<Record>& pilot_sources() const { return setup_.pilot_sources; }
     const std::string& series_id() const { return setup_.series_id; }

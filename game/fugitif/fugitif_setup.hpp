@@ -30,8 +30,8 @@ struct FugitifSetup {
     bool local_network = false;
     /// An online duel whose options carry settings: it keeps its cleaned course choices.
     bool online_settings = false;
-    /// The round is drawn: its world is built with its looks (the trucks and pursuers are
-    /// dressed by its view, never by the match).
+    /// The course is built with its pictures (a watched round); the trucks, the pursuers and
+    /// the surface effects are the view's, which dresses them wherever it is attached.
     bool render_enabled = true;
     /// The round waits (countdown held, bodies frozen) until its session lets it go.
     bool waiting = false;

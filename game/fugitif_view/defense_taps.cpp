@@ -1,7 +1,7 @@
 #include "game/fugitif_view/defense_taps.hpp"
 
 #include "game/fugitif/fugitif_config.hpp"
-#include "game/vehicles/pedal_taps.hpp"
+#include "game/touch/pedal_taps.hpp"
 
 namespace velkstra::game::defense_taps {
 

@@ -23,7 +23,7 @@
 #include "game/fugitif/truck_rig.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/touch/steering_scene.hpp"
-#include "game/vehicles/pedal_taps.hpp"
+#include "game/touch/pedal_taps.hpp"
 
 namespace velkstra {
 class Button;

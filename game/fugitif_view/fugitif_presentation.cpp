@@ -73,8 +73,8 @@ void FugitifPresentation::exit_tree() {
 
 void FugitifPresentation::build() {
     built_ = true;
-    // The match built its bodies collision-only; a drawn round wears its looks.
-    if (match_.render_enabled()) fugitif_looks::dress(match_);
+    // The match built its bodies collision-only; the view dresses them.
+    fugitif_looks::dress(match_);
     auto* environment = emplace_child<WorldEnvironment>("FugitifEnvironment");
     Environment& env = *environment->environment;
     env.background_mode = BackgroundMode::Color;
@@ -125,12 +125,10 @@ void FugitifPresentation::build() {
     audio = add(std::make_unique<FugitifAudio>(match_));
 
     effects_scene_ = std::make_unique<FugitifEffectsScene>(match_);
-    if (match_.render_enabled()) {
-        auto made_effects = std::make_unique<SurfaceEffects>();
-        made_effects->camera = camera;
-        effects = add(std::move(made_effects));
-        effects->configure(*effects_scene_);
-    }
+    auto made_effects = std::make_unique<SurfaceEffects>();
+    made_effects->camera = camera;
+    effects = add(std::move(made_effects));
+    effects->configure(*effects_scene_);
 
     if (player_drives) {
         // The HUD drives the local truck, defences included; a same-device duel's second truck

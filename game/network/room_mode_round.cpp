@@ -116,7 +116,6 @@ Node* RoomModeRound::make_game() {
         auto made = std::make_unique<ArenaMatch>("RoomArena");
         ArenaSetup setup;
         setup.authoritative = is_host;
-        setup.render_enabled = draws;
         setup.online = true;
         setup.surface = options.value("track", "earth");
         setup.bot_difficulty = difficulty;

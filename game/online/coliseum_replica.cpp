@@ -156,7 +156,7 @@ void ColiseumReplica::interpolate(ArenaMatch& arena, double weight) const {
     }
 }
 
-void ColiseumReplica::draw(ArenaMatch& arena, double delta, double now, bool effects_run) {
+void ColiseumReplica::draw(ArenaMatch& arena, double delta, double now, SurfaceEffects* effects) {
     if (pose_buffer.frames.empty()) {
         interpolate(arena, 1.0 - std::exp(-SMOOTHING * delta));
     } else {
@@ -165,9 +165,9 @@ void ColiseumReplica::draw(ArenaMatch& arena, double delta, double now, bool eff
     }
     // A finished round's cars stand still under its results, whatever speed they ended at.
     animate_cars(arena, arena.phase() == MatchPhase::Finished ? 0.0 : delta);
-    if (effects_run && arena.effects()) {
+    if (effects) {
         // The cars are frozen here: the sprays read the server's motion.
-        arena.effects()->step(arena, delta, [&](const RigidBody3D& body) {
+        effects->step(arena, delta, [&](const RigidBody3D& body) {
             for (std::size_t i = 0; i < arena.cars().size() && i < targets.size(); ++i)
                 if (arena.cars()[i] == &body) return SurfaceEffects::BodyMotion{target_linear(i), target_angular(i)};
             return SurfaceEffects::BodyMotion{body.linear_velocity(), body.angular_velocity()};

@@ -21,6 +21,7 @@
 namespace velkstra::game {
 
 class ArenaMatch;
+class SurfaceEffects;
 
 class ColiseumReplica {
 public:
@@ -41,9 +42,9 @@ public:
     Record remap_impact(const Record& event) const;
     /// Moves every car toward its target by `weight` (0..1).
     void interpolate(ArenaMatch& arena, double weight) const;
-    /// One frame's drawing; the arena's surface effects advance only with `effects_run` (no
-    /// personal pause, no result held).
-    void draw(ArenaMatch& arena, double delta, double now, bool effects_run = true);
+    /// One frame's drawing; the round's surface effects advance when given (the caller holds
+    /// them back under a personal pause or a result).
+    void draw(ArenaMatch& arena, double delta, double now, SurfaceEffects* effects = nullptr);
     /// The wheels from the replicated drives: the server's velocity along the body's forward
     /// axis (a replica's frozen bodies report none of their own), the fronts steered, every
     /// wheel rolled by `delta`.

@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "engine/core/scene_tree.hpp"
-#include "game/coliseum/arena_inventory.hpp"
+#include "game/coliseum_view/arena_inventory.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/coliseum_view/arena_dress.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 
 namespace velkstra::game {
@@ -19,9 +20,8 @@ ColiseumInventoryScene::ColiseumInventoryScene() : Node("ColiseumInventory") {
 
 Record ColiseumInventoryScene::measure_floors(Node& host) {
     auto made = std::make_unique<ArenaMatch>();
-    ArenaSetup setup;
-    setup.render_enabled = true;
-    made->set_up(std::move(setup));
+    // The tool measures the drawn arena: its looks with its colliders.
+    made->add(std::make_unique<ArenaDress>(*made));
     ArenaMatch* arena = host.add(std::move(made));
     arena->set_physics_process(false);
     arena->set_process(false);

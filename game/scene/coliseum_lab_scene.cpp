@@ -28,7 +28,6 @@ void ColiseumLabScene::enter_tree() {
     if (match) return;
     auto made = std::make_unique<ArenaMatch>();
     ArenaSetup setup;
-    setup.render_enabled = run_.draws();
     setup.auto_player = run_.coliseum_auto;
     if (run_.cars > 0) setup.count = run_.cars;
     made->set_up(std::move(setup));

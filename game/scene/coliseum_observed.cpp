@@ -51,7 +51,7 @@ std::optional<bool> ColiseumLabScene::observed_local_network() const {
     return match ? std::optional<bool>(match->setup().online) : std::nullopt;
 }
 std::optional<bool> ColiseumLabScene::observed_render_enabled() const {
-    return match ? std::optional<bool>(match->setup().render_enabled) : std::nullopt;
+    return match ? std::optional<bool>(view != nullptr) : std::nullopt;
 }
 std::optional<int> ColiseumLabScene::observed_cars() const {
     return match ? std::optional<int>(static_cast<int>(match->cars().size())) : std::nullopt;

@@ -32,7 +32,7 @@ std::optional<bool> FugitifMatchScene::observed_local_network() const {
     return match ? std::optional<bool>(match->local_network()) : std::nullopt;
 }
 std::optional<bool> FugitifMatchScene::observed_render_enabled() const {
-    return match ? std::optional<bool>(match->render_enabled()) : std::nullopt;
+    return match ? std::optional<bool>(draws_) : std::nullopt;
 }
 std::optional<int> FugitifMatchScene::observed_cars() const {
     if (!match) return std::nullopt;

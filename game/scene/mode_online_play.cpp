@@ -12,6 +12,7 @@
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/coliseum_view/arena_dress.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
@@ -226,7 +227,6 @@ void ModeOnlinePlay::build_game() {
         auto made = std::make_unique<ArenaMatch>("OnlineArena");
         ArenaSetup setup = online_round_setup::coliseum(options, c.mapping);
         setup.authoritative = false;
-        setup.render_enabled = draws;
         setup.locale = english() ? "en" : "fr";
         Record roster = Record::array();
         for (int seat : c.mapping) roster.push_back(protocol::clean_profile(c.members[static_cast<std::size_t>(seat)]));
@@ -664,7 +664,10 @@ void ModeOnlinePlay::process(double delta) {
     }
     const double t = now();
     if (ArenaMatch* a = arena()) {
-        if (!coliseum.targets.empty()) coliseum.draw(*a, delta, t, !client_->personal_pause && !client_->holds_result());
+        // The round's effects run unless the pilot's pause or the results hold them.
+        const ArenaDress* dress = ArenaDress::of(*a);
+        SurfaceEffects* effects = dress && !client_->personal_pause && !client_->holds_result() ? dress->effects() : nullptr;
+        if (!coliseum.targets.empty()) coliseum.draw(*a, delta, t, effects);
     } else if (fugitif_replica && fugitif()) {
         if (fugitif_replica->last_snapshot >= 0) fugitif_replica->draw(delta, t, client_->personal_pause);
     }

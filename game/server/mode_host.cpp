@@ -138,7 +138,6 @@ bool ModeHost::build_game() {
         for (int i = 0; i < race_count; ++i) seats[static_cast<std::size_t>(i)] = i;
         ArenaSetup setup = online_round_setup::coliseum(options, seats);
         setup.authoritative = true;
-        setup.render_enabled = false;
         setup.online_roster = members;
         // The round's seed picks the bots' plans: one more per round, never 0 (0 draws afresh).
         setup.match_seed = static_cast<std::uint64_t>(seed) * 2 + 1;

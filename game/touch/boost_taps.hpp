@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "game/vehicles/pedal_taps.hpp"
+#include "game/touch/pedal_taps.hpp"
 
 namespace velkstra {
 class Control;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """tools/check_layers.py on made-up trees: the include direction of game/'s tiers, and that the
 sim and session tiers include no engine/ui and no engine/render but the files game/looks_to_move.txt
-still names, a list that only shrinks.
+still names, and hold no draw switch but in the files game/draw_flags_to_remove.txt still names,
+two lists that only shrink.
 
 Run: check_layers_test.py [path to tools/check_layers.py]   (CTest passes it)
 """
@@ -27,8 +28,9 @@ hud
 """
 
 
-def check(files, looks=None):
-    """Runs the check on a tree holding `files` (path under game/ -> text); returns (status, output)."""
+def check(files, looks=None, flags=None):
+    """Runs the check on a tree holding `files` (path under game/ -> text), with the lists of
+    files still building looks and still holding a draw switch; returns (status, output)."""
     with tempfile.TemporaryDirectory() as root:
         for folder in ("core", "world", "round", "network", "hud"):
             os.makedirs(os.path.join(root, "game", folder))
@@ -38,6 +40,9 @@ def check(files, looks=None):
         if looks is not None:
             with open(os.path.join(root, "game", "looks_to_move.txt"), "w") as f:
                 f.write(looks)
+        if flags is not None:
+            with open(os.path.join(root, "game", "draw_flags_to_remove.txt"), "w") as f:
+                f.write(flags)
         for path, text in files.items():
             with open(os.path.join(root, "game", path), "w") as f:
                 f.write(text)
@@ -69,6 +74,34 @@ class LooksInTheHeadlessTiers(unittest.TestCase):
         for name, files, looks, fails, words in self.CASES:
             with self.subTest(name):
                 status, output = check(files, looks)
+                self.assertEqual(status != 0, fails, output)
+                self.assertIn(words, output)
+
+
+class DrawSwitchesInTheHeadlessTiers(unittest.TestCase):
+    CASES = [
+        # (name, files, draw-switch list, fails, words the output must hold)
+        ("a set-up record's switch", {"round/setup.hpp": "struct Setup {\n    bool render_enabled = true;\n};\n"},
+         None, True, "round (sim) asks whether anything draws (render_enabled)"),
+        ("a session asking its room", {"network/room.cpp": "if (room.draws_mode_rounds()) attach();\n"},
+         None, True, "network (session) asks whether anything draws (draws_mode_rounds)"),
+        ("a world host's member", {"world/host.hpp": "struct Host {\n    bool draws = true;\n};\n"},
+         None, True, "world (sim) asks whether anything draws (draws)"),
+        ("a member read through a pointer", {"world/ground.cpp": "if (host->draws) paint();\n"},
+         None, True, "asks whether anything draws (draws)"),
+        ("a listed file", {"world/ground.cpp": "if (host.draws) paint();\n"}, "game/world/ground.cpp\n", False, ""),
+        ("a listed file that asks no more", {"world/ground.cpp": "paint();\n"}, "game/world/ground.cpp\n", True,
+         "take it off the list"),
+        ("words in comments and texts, a call of another's",
+         {"round/seed.cpp": '// 0 draws afresh; render_enabled was here\nadd("draws", 1);\nif (profile.draws()) go();\n'},
+         None, False, ""),
+        ("a view deciding", {"hud/clock.cpp": "if (setup.render_enabled && host.draws) draw();\n"}, None, False, ""),
+    ]
+
+    def test_cases(self):
+        for name, files, flags, fails, words in self.CASES:
+            with self.subTest(name):
+                status, output = check(files, flags=flags)
                 self.assertEqual(status != 0, fails, output)
                 self.assertIn(words, output)
 

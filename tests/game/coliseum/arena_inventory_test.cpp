@@ -6,7 +6,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/multimesh.hpp"
 #include "engine/render/primitive_meshes.hpp"
-#include "game/coliseum/arena_inventory.hpp"
+#include "game/coliseum_view/arena_inventory.hpp"
 
 namespace velkstra::game {
 namespace {

@@ -24,7 +24,6 @@ struct Arena {
                    const Record& preparation = Record()) {
         auto made = std::make_unique<ArenaMatch>();
         ArenaSetup setup;
-        setup.render_enabled = false;
         setup.auto_player = true;
         setup.count = cars;
         setup.surface = std::move(surface);
@@ -382,7 +381,6 @@ TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
     SceneTree tree;
     auto made = std::make_unique<ArenaMatch>();
     ArenaSetup setup;
-    setup.render_enabled = false;
     setup.match_seed = 5;
     Record roster = Record::array();
     for (int i = 0; i < 6; ++i)
@@ -416,7 +414,6 @@ TEST(ArenaMatch, AnInvalidLaunchRecordIsRefusedAndLeavesTheLab) {
     SceneTree tree;
     auto made = std::make_unique<ArenaMatch>();
     ArenaSetup setup;
-    setup.render_enabled = false;
     EXPECT_FALSE(made->prepare(bad));
     EXPECT_EQ(setup.surface, "earth") << "nothing of a refused record is taken";
     made->set_up(std::move(setup));

@@ -1,4 +1,5 @@
-// The arena world: its colliders, the relief of each floor, and the dune relief's shape.
+// The arena world: its colliders, the relief of each floor, the dune relief's shape, and the
+// looks the view puts over them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +14,10 @@
 #include "engine/render/multimesh.hpp"
 #include <cmath>
 #include "engine/render/label_3d.hpp"
-#include "game/coliseum/arena_decor.hpp"
+#include "game/coliseum_view/arena_decor.hpp"
 #include "game/coliseum/coliseum_world.hpp"
 #include "game/coliseum/dunes.hpp"
+#include "game/coliseum_view/arena_looks.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -43,21 +45,28 @@ std::string collider_print(const ArenaWorldHost& host) {
     return out;
 }
 
+// The arena's colliders, and with `dressed` the view's looks over them.
 struct World {
     Node3D arena{"Coliseum"};
     ArenaWorldHost host;
-    World(std::string surface, bool render) {
+    MeshInstance3D* floor_visual = nullptr;
+    World(std::string surface, bool dressed) {
         host.arena = &arena;
         host.surface = std::move(surface);
-        host.render = render;
         coliseum_world::build(host);
+        if (dressed) floor_visual = arena_looks::build(host);
+    }
+    // A floor change as the match and its dress make it.
+    void change_surface(std::string surface) {
+        host.surface = std::move(surface);
+        coliseum_world::update_surface(host);
+        if (floor_visual) arena_looks::update_surface(host, floor_visual);
     }
 };
 
 TEST(ArenaWorld, HeadlessBuildHoldsOnlyColliders) {
     World world("promontoire", false);
     EXPECT_EQ(child_names(world.arena), (std::vector<std::string>{"ColiseumEarth", "ContinuousArenaBoundary"}));
-    EXPECT_EQ(world.host.floor_visual, nullptr);
     // The wall: every box once, in angle order, each segment a marked body of consecutive boxes.
     ASSERT_EQ(static_cast<int>(world.host.boundary_segments.size()), coliseum_world::WALL_SEGMENTS);
     EXPECT_EQ(world.host.boundary->child_count(), coliseum_world::WALL_SEGMENTS);
@@ -92,25 +101,24 @@ TEST(ArenaWorld, SwitchingFloorsLeavesOnlyTheCurrentRelief) {
         bool disc;
     };
     const Step steps[] = {
-        {"dune", {"DuneRelief", "DuneCollider0"}, false},
+        {"dune", {"DuneCollider0", "DuneRelief"}, false},
         {"promontoire",
          {"Promontoire", "PromontoireCollider0", "PromontoireCollider1", "PromontoireCollider2", "PromontoireCollider3",
           "PromontoireCollider4", "PromontoireCollider5", "PromontoireCollider6", "PromontoireCollider7",
           "PromontoireCollider8"},
          true},
         {"glacier", {}, true},
-        {"dune", {"DuneRelief", "DuneCollider0"}, false},
+        {"dune", {"DuneCollider0", "DuneRelief"}, false},
         {"earth", {}, true},
     };
     for (const Step& step : steps) {
-        world.host.surface = step.surface;
-        coliseum_world::update_surface(world.host);
+        world.change_surface(step.surface);
         std::vector<std::string> names = child_names(*world.host.ground);
         ASSERT_FALSE(names.empty());
         EXPECT_EQ(names.front(), "GroundBox");
         names.erase(names.begin());
         EXPECT_EQ(names, step.relief) << step.surface;
-        EXPECT_EQ(world.host.floor_visual->is_visible(), step.disc) << step.surface;
+        EXPECT_EQ(world.floor_visual->is_visible(), step.disc) << step.surface;
     }
     EXPECT_EQ(collider_print(world.host), wall);  // back on earth: exactly the first colliders
 }
@@ -183,9 +191,9 @@ TEST(ArenaArchitecture, FourBatchesTheTextsAndOneCanvasPerPanel) {
 
 TEST(ArenaWorld, RenderedStaticLooksAreMergedAroundTheFloorDisc) {
     World world("earth", true);
-    ASSERT_NE(world.host.floor_visual, nullptr);
-    EXPECT_EQ(world.host.floor_visual->name(), "ArenaSurface");
-    EXPECT_EQ(world.host.floor_visual->parent(), &world.arena);
+    ASSERT_NE(world.floor_visual, nullptr);
+    EXPECT_EQ(world.floor_visual->name(), "ArenaSurface");
+    EXPECT_EQ(world.floor_visual->parent(), &world.arena);
     // 128 wall looks and 128 lips fold into one mesh each.
     int meshes = 0;
     for (const auto& child : world.arena.children()) {

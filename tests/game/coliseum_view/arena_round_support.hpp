@@ -42,7 +42,6 @@ struct Round {
         holder = tree.set_current_scene_now(std::make_unique<Node>("Holder"));
         auto made = std::make_unique<ArenaMatch>();
         ArenaSetup setup;
-        setup.render_enabled = true;
         setup.count = cars;
         setup.match_seed = 7;
         made->set_up(std::move(setup));

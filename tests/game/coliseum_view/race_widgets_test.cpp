@@ -9,6 +9,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/core/translation.hpp"
+#include "game/coliseum_view/arena_dress.hpp"
 #include "game/coliseum_view/arena_radar.hpp"
 #include "game/coliseum_view/impact_feed.hpp"
 #include "game/coliseum_view/rivals_list.hpp"
@@ -86,7 +87,7 @@ TEST(ColiseumRadar, CarsBeyondTheEllipseSitOnItsRimAndTheMapTurnsWithTheCamera) 
     ASSERT_NE(radar, nullptr);
     radar->set_size({212, 230});
     // The camera looking along world −z: north is the top of the radar.
-    round.scene->camera()->set_global_transform(Transform3D::looking_at({0, 10, 0}, {0, 10, -5}));
+    round.view->dress().camera()->set_global_transform(Transform3D::looking_at({0, 10, 0}, {0, 10, -5}));
     radar->refresh();
     EXPECT_NEAR(radar->map_angle, 0.0f, 1e-5);
     const Vector2 north = radar->north_point();
@@ -96,7 +97,7 @@ TEST(ColiseumRadar, CarsBeyondTheEllipseSitOnItsRimAndTheMapTurnsWithTheCamera) 
     EXPECT_NEAR(rim.x, radar->center.x + radar->map_radii.x - 8.0f, 1e-3) << "on the rim, not beyond";
     EXPECT_NEAR(rim.y, radar->center.y, 1e-3);
     // Looking along −x: the camera's right is world −z, which goes to the radar's right.
-    round.scene->camera()->set_global_transform(Transform3D::looking_at({0, 10, 0}, {-5, 10, 0}));
+    round.view->dress().camera()->set_global_transform(Transform3D::looking_at({0, 10, 0}, {-5, 10, 0}));
     radar->refresh();
     const Vector2 right = radar->project(0, -30);
     EXPECT_GT(right.x, radar->center.x + 10.0f);

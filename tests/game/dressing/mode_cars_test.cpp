@@ -11,6 +11,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/coliseum_view/arena_dress.hpp"
 #include "game/cosmetics/livery_catalog.hpp"
 #include "game/dressing/pilot_dress.hpp"
 #include "game/fugitif/fugitif_match.hpp"
@@ -66,10 +67,11 @@ struct Arena {
     Arena(bool draws, const Record& roster) {
         auto made = std::make_unique<ArenaMatch>();
         ArenaSetup setup;
-        setup.render_enabled = draws;
         setup.match_seed = 11;
         setup.online_roster = roster;
         made->set_up(std::move(setup));
+        // What the round's view does when it is drawn.
+        if (draws) made->add(std::make_unique<ArenaDress>(*made));
         scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
         EXPECT_TRUE(scene->start_match(static_cast<int>(std::max<std::size_t>(6, roster.size())), 1));
     }

@@ -178,11 +178,23 @@ TEST(FugitifSurfaceEffects, DustAndMarksFollowTheRaceUnderTrucksAndPursuers) {
     EXPECT_FALSE(fx->spray_of(rig.tractor->instance_id())->is_emitting()) << "no dust once the round is over";
 }
 
-TEST(FugitifSurfaceEffects, AMatchThatDoesNotRenderBuildsNone) {
+// The effects are the view's: a round nobody watches (a server, a headless host) has none, and
+// a view brings them whatever its course was built with.
+TEST(FugitifSurfaceEffects, TheViewBringsThemAndABareRoundHasNone) {
+    SceneTree tree;
+    auto made = std::make_unique<FugitifMatch>();
+    FugitifSetup setup;
+    setup.render_enabled = false;
+    setup.session_id = "services-bare";
+    made->configure(std::move(setup));
+    FugitifMatch* bare = tree.root()->add(std::move(made));
+    for (int i = 0; i < static_cast<int>(7.0 / STEP); ++i) tree.iteration(STEP);
+    EXPECT_EQ(bare->find_child("SurfaceEffects", true), nullptr);
+
     Round r(false);
+    ASSERT_NE(r.view->effects, nullptr);
     r.run(7.0);
-    EXPECT_EQ(r.view->effects, nullptr);
-    EXPECT_EQ(r.view->find_child("SurfaceEffects", true), nullptr);
+    EXPECT_EQ(r.view->find_child("SurfaceEffects", true), r.view->effects);
 }
 
 }  // namespace

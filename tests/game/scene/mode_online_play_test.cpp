@@ -15,6 +15,7 @@
 #include "engine/core/translation.hpp"
 #include "game/account/account_service.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
+#include "game/coliseum_view/arena_dress.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/fugitif/truck_rig.hpp"
 #include "game/vehicles/drive_rules.hpp"
@@ -165,9 +166,15 @@ std::vector<Basis> rolls_of(ArenaMatch& arena) {
     return out;
 }
 
+// The phone's drawn arena's surface effects (its dress is the view's).
+SurfaceEffects* effects_of(const ArenaMatch& arena) {
+    const ArenaDress* dress = ArenaDress::of(arena);
+    return dress ? dress->effects() : nullptr;
+}
+
 bool any_spray(ArenaMatch& arena) {
     for (VehicleBody* car : arena.cars())
-        if (CPUParticles3D* spray = arena.effects()->spray_of(car->instance_id()); spray && spray->is_emitting()) return true;
+        if (CPUParticles3D* spray = effects_of(arena)->spray_of(car->instance_id()); spray && spray->is_emitting()) return true;
     return false;
 }
 
@@ -180,7 +187,7 @@ TEST(ModeOnlinePlay, ThePhonesArenaShowsTheServersDrivingAndItsRoundsEnd) {
     ArenaMatch& arena = *play.arena();
     ArenaMatch& host = *match.host->arena();
     ASSERT_TRUE(play.client()->racing);
-    ASSERT_NE(arena.effects(), nullptr);
+    ASSERT_NE(effects_of(arena), nullptr);
     const std::vector<Basis> before = rolls_of(arena);
     ASSERT_FALSE(before.empty()) << "the drawn cars have rolling wheels";
     host.drives[2]->round_boost.remaining = RoundBoost::DURATION;
@@ -221,9 +228,9 @@ TEST(ModeOnlinePlay, ThePhonesArenaShowsTheServersDrivingAndItsRoundsEnd) {
     EXPECT_EQ(heard[0], arena.combat().winner);
     EXPECT_EQ(arena.phase(), MatchPhase::Finished);
     EXPECT_FALSE(any_spray(arena));
-    const int marks = arena.effects()->mark_count();
+    const int marks = effects_of(arena)->mark_count();
     match.run(0.5);
-    EXPECT_EQ(arena.effects()->mark_count(), marks) << "no effects under the results";
+    EXPECT_EQ(effects_of(arena)->mark_count(), marks) << "no effects under the results";
     const std::vector<Basis> stopped = rolls_of(arena);
     match.run(0.2);
     EXPECT_EQ(rolls_of(arena), stopped) << "the wheels stand still under the results";

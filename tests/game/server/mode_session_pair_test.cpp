@@ -180,7 +180,6 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
         auto made = std::make_unique<ArenaMatch>("PhoneArena");
         ArenaSetup setup;
         setup.authoritative = false;
-        setup.render_enabled = false;
         setup.online = true;
         Record roster = Record::array();
         for (int seat : phone.mapping) roster.push_back(phone.members[static_cast<std::size_t>(seat)]);

@@ -18,7 +18,6 @@ inline ArenaMatch* arena(SceneTree& tree, bool host, const Record& roster) {
     auto made = std::make_unique<ArenaMatch>("RoomArena");
     ArenaSetup setup;
     setup.authoritative = host;
-    setup.render_enabled = false;
     setup.online = true;
     setup.match_seed = 77;
     setup.online_roster = roster;

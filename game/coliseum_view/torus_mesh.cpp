@@ -1,4 +1,4 @@
-#include "game/coliseum/torus_mesh.hpp"
+#include "game/coliseum_view/torus_mesh.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/coliseum/promontoire_details.hpp"
+#include "game/coliseum_view/promontoire_details.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "engine/core/node3d.hpp"
 #include "engine/math/basis.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
-#include "game/coliseum/geometry_batch.hpp"
+#include "game/coliseum_view/geometry_batch.hpp"
 #include "game/coliseum/promontoire.hpp"
 #include "game/world/world_math.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/coliseum/arena_decor.hpp"
+#include "game/coliseum_view/arena_decor.hpp"
 
 #include <cmath>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/coliseum/geometry_batch.hpp"
+#include "game/coliseum_view/geometry_batch.hpp"
 #include "game/world/world_math.hpp"
 
 namespace velkstra::game::arena_decor {

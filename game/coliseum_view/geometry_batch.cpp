@@ -1,4 +1,4 @@
-#include "game/coliseum/geometry_batch.hpp"
+#include "game/coliseum_view/geometry_batch.hpp"
 
 #include <cmath>
 #include <memory>

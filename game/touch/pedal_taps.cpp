@@ -1,4 +1,4 @@
-#include "game/vehicles/pedal_taps.hpp"
+#include "game/touch/pedal_taps.hpp"
 
 
 namespace velkstra::game {

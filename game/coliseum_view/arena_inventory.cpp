@@ -1,4 +1,4 @@
-#include "game/coliseum/arena_inventory.hpp"
+#include "game/coliseum_view/arena_inventory.hpp"
 
 #include <cstdio>
 #include <set>
