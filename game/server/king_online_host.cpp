@@ -268,6 +268,7 @@ void KingOnlineHost::prepare_round() {
     ++epoch_;
     tick_ = 0;
     snapshot_clock_ = auxiliary_clock_ = 0.0;
+    aux_sent_ = Record::object();  // a round's first race_aux carries everything
     // Only the connected humans' loads are waited for: bots and absent humans never hold a round.
     presence_.new_round();
     for (GuestSeatInput* input : seat_inputs_)
@@ -336,7 +337,8 @@ void KingOnlineHost::process(double delta) {
         }
         if (auxiliary_clock_ >= AUXILIARY_SECONDS) {
             auxiliary_clock_ = std::fmod(auxiliary_clock_, AUXILIARY_SECONDS);
-            broadcast(KingReplica::auxiliary(*scene_, epoch_, static_cast<std::int64_t>(tick_), last_cues_), false);
+            broadcast(KingReplica::auxiliary_change(KingReplica::auxiliary(*scene_, epoch_, static_cast<std::int64_t>(tick_), last_cues_), aux_sent_),
+                      false);
         }
     }
     heartbeat_clock_ += delta;
@@ -374,8 +376,10 @@ void KingOnlineHost::physics_process(double) {
     if (!scene_ || !in_match()) return;
     ++tick_;
     if (cues_) {
-        const std::vector<const RigidBody3D*> cars(scene_->competitors().begin(), scene_->competitors().end());
-        last_cues_ = cues_(cars);
+        cue_cars_.assign(scene_->competitors().begin(), scene_->competitors().end());
+        // Copied only when the ring changed: most steps hear nothing.
+        const Record& cues = cues_(cue_cars_);
+        if (cues != last_cues_) last_cues_ = cues;
     }
     if (phase_ == Phase::Racing && scene_->match_info().phase == MatchPhase::Finished && result_epoch_ != epoch_) {
         phase_ = Phase::Result;

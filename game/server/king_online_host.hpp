@@ -115,6 +115,7 @@ private:
     ServerInstance::SilentAudio silent_audio_;
     ServerInstance::CueObserver cues_;
     Record last_cues_ = Record::array();
+    std::vector<const RigidBody3D*> cue_cars_;  // reused at each step
     // The builder outlives the scene: the scene is a child node, freed after these members.
     std::unique_ptr<CollisionKingBuilder> builder_;
     KingRound* scene_ = nullptr;
@@ -137,6 +138,10 @@ private:
     double heartbeat_clock_ = 0.0;
     double snapshot_clock_ = 0.0;
     double auxiliary_clock_ = 0.0;
+    // The match state, award events and cues the round's race_aux records carried last: each is
+    // sent again only when it changed. A phone that joins or comes back is given all of them in
+    // its full snapshot, which is newer than these.
+    Record aux_sent_ = Record::object();
     std::set<std::string> reservations_;
     SeatPresence presence_;  // the human seats
     std::map<std::string, double> reconnect_loading_;  // a late joiner's deadline to load
