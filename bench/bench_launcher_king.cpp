@@ -15,6 +15,8 @@
 //   peak_rss_mb (the largest instance), down_kBps and up_kBps per phone (websocket message
 //   bytes over the time the phone was in its match), and up_input_kBps / up_other_kBps (the
 //   inputs, and the rest: acknowledgements, pings, loaded, next).
+// BM_LauncherColiseum does the same for public Coliseum matches of ten cars (two phones, eight
+// bots), its phones being the mode session's client.
 // The in-process, unpaced figure is bench_server_instance's BM_KingMatchHosted.
 //
 // VELKSTRA_BINARY names another program to run as the instances (a copy, to compare builds).
@@ -53,10 +55,12 @@
 #include "game/account/access_gate.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/network/king_online_client.hpp"
+#include "game/online/mode_client.hpp"
 #include "game/online/modes.hpp"
 #include "game/online/realtime_match_link.hpp"
 #include "game/room/traffic_metrics.hpp"
 #include "game/session/input_cadence.hpp"
+#include "game/session/match_transport.hpp"
 
 extern char** environ;
 
@@ -379,16 +383,117 @@ private:
     double joined_at_ = 0.0, left_at_ = -1.0, race_started_ = -1.0, result_at_ = -1.0;
 };
 
-Record enqueue_payload(const std::string& request, const std::string& pilot, int seat) {
+// The Coliseum phone's network half: the mode session's client over the realtime link (its
+// hello, loaded, inputs at their cadence, pings and flushes), a driver holding gas and turning
+// now and then, and the next round asked for after each result. It builds no game: a begin
+// counts as loaded at once.
+class ModePhoneLink : public MatchTransport {
+public:
+    explicit ModePhoneLink(RealtimeMatchLink& node) : node_(node) { node_.report_to(*this, &node_); }
+    std::string local_id() const override { return node_.local_id; }
+    void send_to(const std::string& id, const Record& packet, bool reliable) override { node_.send_to(id, packet, reliable); }
+    void flush_realtime() override { node_.flush_realtime(); }
+
+private:
+    RealtimeMatchLink& node_;
+};
+
+class ColiseumPhone : public Node {
+public:
+    static constexpr const char* MODE = "coliseum";
+
+    ColiseumPhone(int port, net::GameServerSession session, std::string pilot, double phase)
+        : Node("Phone"), session_(std::move(session)), phase_(phase) {
+        link = emplace_child<RealtimeMatchLink>();
+        link->scheme = "ws";
+        link->host = "127.0.0.1";
+        link->port = port;
+        link->gate = &open_gate();
+        link->traffic = std::make_shared<TrafficMetrics>(true);
+        transport_ = std::make_unique<ModePhoneLink>(*link);
+        client = std::make_unique<ModeClient>(*transport_, MODE, std::string(modes::BUILD));
+        client->on_result = [this](const Record&) { result_at_ = now_s(); };
+        client->on_leave = [this](const std::string&) { left_ = true; };
+        client->reconnect = [this] { link->reconnect(); };
+        transport_->on_joined = [this] { client->connected(); };
+        transport_->on_failed = [this](const std::string& reason) { client->failed(reason); };
+        set_process(true);
+        set_physics_process(true);
+    }
+    ~ColiseumPhone() override {
+        client.reset();
+        transport_->clear_hooks();
+        // The link outlives these members (a child goes with the node): it calls nothing here.
+        link->connected.disconnect_all(link);
+        link->received.disconnect_all(link);
+        link->peer_left.disconnect_all(link);
+        link->failed.disconnect_all(link);
+    }
+
+    void start(const Record& assignment) {
+        joined_at_ = now_s();
+        link->join_assigned(assignment, session_);
+    }
+    void leave() {
+        if (!left_ && client->active) client->leave();
+        left_ = true;
+        if (left_at_ < 0) left_at_ = now_s();
+    }
+    bool done() const { return left_; }
+    bool completed() const { return completed_; }
+    double race_started() const { return race_started_; }
+    double seconds_in_match() const { return (left_at_ > 0 ? left_at_ : now_s()) - joined_at_; }
+
+    RealtimeMatchLink* link = nullptr;
+    std::unique_ptr<ModeClient> client;
+
+protected:
+    void process(double delta) override {
+        client->frame(delta);
+        if (!client->active) return;
+        if (client->racing && race_started_ < 0) race_started_ = now_s();
+        if (client->holds_result() && result_at_ > 0 && now_s() - result_at_ > 2.0) {
+            // Asked once; a match with no further round ends with its result, and the phone
+            // leaves when no begin follows.
+            client->request_next();
+            asked_at_ = now_s();
+            result_at_ = -1;
+        }
+        if (asked_at_ > 0 && client->holds_result() && now_s() - asked_at_ > 10.0) {
+            completed_ = true;
+            leave();
+        }
+        if (!client->holds_result()) asked_at_ = -1;
+    }
+    void physics_process(double delta) override {
+        if (!client->racing) return;
+        clock_ += delta;
+        SlotInput input;
+        input.drive.gas = true;
+        input.drive.steer = std::round(6.0 * 0.5 * std::sin(0.7 * clock_ + phase_)) / 6.0;
+        client->step(input);
+    }
+
+private:
+    net::GameServerSession session_;
+    std::unique_ptr<ModePhoneLink> transport_;
+    double phase_ = 0.0;
+    bool left_ = false;
+    bool completed_ = false;
+    double clock_ = 0.0;
+    double joined_at_ = 0.0, left_at_ = -1.0, race_started_ = -1.0, result_at_ = -1.0, asked_at_ = -1.0;
+};
+
+Record enqueue_payload(const std::string& mode, const std::string& request, const std::string& pilot, int seat) {
     Record features = Record::array();
     for (auto f : modes::FEATURES) features.push_back(std::string(f));
     return Record{{"action", "enqueue"},
                   {"request", request},
                   {"build", std::string(modes::BUILD)},
                   {"region", "eu"},
-                  {"mode", "king"},
+                  {"mode", mode},
                   {"profile", Record{{"name", "Pilote " + std::to_string(seat)}, {"vehicle", seat % 6}}},
-                  {"rules", records::get_text(modes::rules("king"), "rules_version")},
+                  {"rules", records::get_text(modes::rules(mode), "rules_version")},
                   {"pilot", pilot},
                   {"features", features},
                   {"public_version", 1},
@@ -423,7 +528,8 @@ void end_instances(const fs::path& dir) {
     }
 }
 
-void BM_LauncherKing(benchmark::State& state) {
+template <class Phone>
+void BM_Launcher(benchmark::State& state, const std::string& mode) {
     const int matches = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const fs::path data = fs::temp_directory_path() / ("velkstra-bench-launcher-" + random::secure_hex(6));
@@ -444,9 +550,9 @@ void BM_LauncherKing(benchmark::State& state) {
         post(server.port, "/__control", Record{{"op", "queue"}, {"fill_after", 0.5}});
 
         SceneTree tree;
-        std::vector<StandInPhone*> phones;
+        std::vector<Phone*> phones;
         struct Pair {
-            StandInPhone* phone[2] = {nullptr, nullptr};
+            Phone* phone[2] = {nullptr, nullptr};
             net::GameServerSession session[2];
             std::string request[2], pilot[2];
             bool assigned[2] = {false, false};
@@ -463,8 +569,8 @@ void BM_LauncherKing(benchmark::State& state) {
                 pairs[m].session[k] = *session;
                 pairs[m].request[k] = random::secure_hex(16);
                 pairs[m].pilot[k] = "p_" + random::secure_hex(4);
-                auto* phone = static_cast<StandInPhone*>(tree.root()->add_child(
-                    std::make_unique<StandInPhone>(server.port, *session, pairs[m].pilot[k], 1.3 * (2 * m + k))));
+                auto* phone = static_cast<Phone*>(tree.root()->add_child(
+                    std::make_unique<Phone>(server.port, *session, pairs[m].pilot[k], 1.3 * (2 * m + k))));
                 pairs[m].phone[k] = phone;
                 phones.push_back(phone);
             }
@@ -487,7 +593,7 @@ void BM_LauncherKing(benchmark::State& state) {
                 Pair& pair = pairs[searching];
                 for (int k = 0; k < 2; ++k) {
                     if (pair.assigned[k]) continue;
-                    Record payload = enqueue_payload(pair.request[k], pair.pilot[k], 2 * searching + k);
+                    Record payload = enqueue_payload(mode, pair.request[k], pair.pilot[k], 2 * searching + k);
                     if (enqueued) payload = Record{{"action", "poll"}, {"request", pair.request[k]}};
                     const auto reply = queue_rpc(server.port, pair.session[k], payload);
                     if (reply && records::get_text(*reply, "state") == "assigned") {
@@ -530,7 +636,7 @@ void BM_LauncherKing(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const auto instances = read_instances(rusage);
 
-        double down = 0.0, up = 0.0, up_input = 0.0, seconds = 0.0, completed = 0.0;
+        double down = 0.0, up = 0.0, up_input = 0.0, down_snapshot = 0.0, down_aux = 0.0, up_ack = 0.0, seconds = 0.0, completed = 0.0;
         for (auto* phone : phones) {
             completed += phone->completed() ? 0.5 : 0.0;
             const Record report = phone->link->traffic->report();
@@ -539,6 +645,9 @@ void BM_LauncherKing(benchmark::State& state) {
                 if (it.key().rfind("received:message:", 0) == 0) down += bytes;
                 if (it.key().rfind("sent:message:", 0) == 0) up += bytes;
                 if (it.key() == "sent:message:input") up_input += bytes;
+                if (it.key() == "sent:message:snapshot_ack") up_ack += bytes;
+                if (it.key() == "received:message:snapshot") down_snapshot += bytes;
+                if (it.key() == "received:message:race_aux") down_aux += bytes;
             }
             seconds += phone->seconds_in_match();
         }
@@ -570,6 +679,10 @@ void BM_LauncherKing(benchmark::State& state) {
         state.counters["up_kBps"] = up / seconds / 1000.0;
         state.counters["up_input_kBps"] = up_input / seconds / 1000.0;
         state.counters["up_other_kBps"] = (up - up_input) / seconds / 1000.0;
+        // By type where the frame says it (a compressed one counts under the type it carries).
+        state.counters["down_snapshot_kBps"] = down_snapshot / seconds / 1000.0;
+        state.counters["down_aux_kBps"] = down_aux / seconds / 1000.0;
+        state.counters["up_ack_kBps"] = up_ack / seconds / 1000.0;
     }
 }
 
@@ -578,10 +691,13 @@ void BM_LauncherKing(benchmark::State& state) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--instance-wrapper") return instance_wrapper(argc, argv);
     signal(SIGPIPE, SIG_IGN);
-    auto* bench = benchmark::RegisterBenchmark("BM_LauncherKing", BM_LauncherKing);
-    bench->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-    if (smoke()) bench->Arg(1);
-    else bench->Arg(1)->Arg(4)->Arg(8);
+    auto* king = benchmark::RegisterBenchmark("BM_LauncherKing", BM_Launcher<StandInPhone>, std::string("king"));
+    auto* coliseum = benchmark::RegisterBenchmark("BM_LauncherColiseum", BM_Launcher<ColiseumPhone>, std::string("coliseum"));
+    for (auto* bench : {king, coliseum}) {
+        bench->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+        if (smoke()) bench->Arg(1);
+        else bench->Arg(1)->Arg(4)->Arg(8);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
