@@ -636,7 +636,7 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const auto instances = read_instances(rusage);
 
-        double down = 0.0, up = 0.0, up_input = 0.0, down_snapshot = 0.0, down_aux = 0.0, up_ack = 0.0, seconds = 0.0, completed = 0.0;
+        double down = 0.0, up = 0.0, up_input = 0.0, down_snapshot = 0.0, down_aux = 0.0, seconds = 0.0, completed = 0.0;
         for (auto* phone : phones) {
             completed += phone->completed() ? 0.5 : 0.0;
             const Record report = phone->link->traffic->report();
@@ -645,7 +645,6 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
                 if (it.key().rfind("received:message:", 0) == 0) down += bytes;
                 if (it.key().rfind("sent:message:", 0) == 0) up += bytes;
                 if (it.key() == "sent:message:input") up_input += bytes;
-                if (it.key() == "sent:message:snapshot_ack") up_ack += bytes;
                 if (it.key() == "received:message:snapshot") down_snapshot += bytes;
                 if (it.key() == "received:message:race_aux") down_aux += bytes;
             }
@@ -679,10 +678,10 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         state.counters["up_kBps"] = up / seconds / 1000.0;
         state.counters["up_input_kBps"] = up_input / seconds / 1000.0;
         state.counters["up_other_kBps"] = (up - up_input) / seconds / 1000.0;
-        // By type where the frame says it (a compressed one counts under the type it carries).
+        // By type where the frame says it (a compressed one counts under the type it carries; the
+        // acknowledgements are among up_other, which the metrics file under "other").
         state.counters["down_snapshot_kBps"] = down_snapshot / seconds / 1000.0;
         state.counters["down_aux_kBps"] = down_aux / seconds / 1000.0;
-        state.counters["up_ack_kBps"] = up_ack / seconds / 1000.0;
     }
 }
 
