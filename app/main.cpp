@@ -78,11 +78,19 @@ void on_stop_signal(int signal) { stop_signal = signal; }
 // drawn and answers false to end the loop. While `idle` holds (a server waiting for its job:
 // nothing simulated, only slow timers) a headless run wakes IDLE_FRAMES times a second instead,
 // each frame carrying the real time since the last.
+//
+// A paced headless run keeps to a fixed schedule of wake-ups (a late frame is caught up, not
+// carried into every later one) and wakes once per `steps_per_wake` fixed steps: a match server
+// steps twice per wake, at the rate its snapshots leave, so it sleeps and wakes half as often and
+// the second step runs on warm caches. Each step is the same fixed step either way.
 constexpr double IDLE_FRAMES = 5.0;
+constexpr int SERVER_STEPS_PER_WAKE = 2;
 
 void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<void()>& stop,
-              const std::function<bool()>& after_frame, const std::function<bool()>& idle = {}) {
+              const std::function<bool()>& after_frame, const std::function<bool()>& idle = {}, int steps_per_wake = 1) {
+    using Clock = std::chrono::steady_clock;
     std::uint64_t last = clock::monotonic_usec();
+    Clock::time_point wake = Clock::now();
     while (!tree.quit_requested()) {
         if (stop_signal != 0) {
             log::info(std::string("stopping on signal ") + std::to_string(int(stop_signal)));
@@ -95,12 +103,15 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
             const std::uint64_t spent = clock::monotonic_usec() - now;
             const auto frame = static_cast<std::uint64_t>(1e6 / IDLE_FRAMES);
             if (spent < frame) std::this_thread::sleep_for(std::chrono::microseconds(frame - spent));
+            wake = Clock::now();
         } else if (run.headless()) {
-            tree.iteration(SceneTree::PHYSICS_DELTA);
+            tree.iteration(SceneTree::PHYSICS_DELTA * steps_per_wake);
             if (!run.unpaced()) {
-                const std::uint64_t tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
-                const std::uint64_t spent = clock::monotonic_usec() - now;
-                if (spent < tick) std::this_thread::sleep_for(std::chrono::microseconds(tick - spent));
+                wake += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(SceneTree::PHYSICS_DELTA * steps_per_wake));
+                const Clock::time_point after = Clock::now();
+                // Past a quarter of a second behind (a stalled machine), the schedule starts again.
+                if (after - wake > std::chrono::milliseconds(250)) wake = after;
+                else if (after < wake) std::this_thread::sleep_until(wake);
             }
         } else {
             tree.iteration(static_cast<double>(now - last) / 1e6);
@@ -164,7 +175,7 @@ int run_server(const game::RunProfile& run, UiScript ui_script) {
         script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
         script_runner->quit = [server] { server->stop(); };
     }
-    run_loop(tree, run, [server] { server->stop(); }, {}, [server] { return !server->assigned(); });
+    run_loop(tree, run, [server] { server->stop(); }, {}, [server] { return !server->assigned(); }, SERVER_STEPS_PER_WAKE);
     bool hooks_ok = !script_runner || script_runner->succeeded();
     if (!run.ui_dump_path.empty() && !ui_dump::write(tree, run.ui_dump_path)) {
         std::fprintf(stderr, "velkstra: the ui dump could not be written to %s\n", run.ui_dump_path.c_str());

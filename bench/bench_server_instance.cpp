@@ -2,7 +2,9 @@
 //  - BM_KingMatchHosted: one public-format King match (six seats, two people sending inputs every
 //    frame, two rounds of 90 s) hosted in this process as fast as it runs, every message the
 //    host sends encoded once as the link would. Its CPU over the match's simulated length is the
-//    share of a core the match takes at the real pace (`core_percent`), and `matches_per_core`.
+//    share of the core the match's simulation and encoding take (`core_percent`), and
+//    `matches_per_core`, labelled "in-process, unpaced": no socket, no sleep between frames. What
+//    a real instance costs at the real pace under the launcher is bench_launcher_king's figure.
 //  - BM_InstanceProgram: the built program under a stand-in of the orchestrator's SDK server:
 //    the time from its start to Ready (`ready_ms`), the share of a core it takes while it waits
 //    for its job (`idle_percent`), and its peak resident memory once its match's world is built
@@ -117,6 +119,8 @@ void BM_KingMatchHosted(benchmark::State& state) {
         simulated += frames * SceneTree::PHYSICS_DELTA;
         bytes += static_cast<double>(link->bytes);
     }
+    // Not what an instance costs under its launcher at the real pace (bench_launcher_king).
+    state.SetLabel("in-process, unpaced");
     state.counters["core_percent"] = 100.0 * cpu / simulated;
     state.counters["matches_per_core"] = simulated / cpu;
     state.counters["match_seconds"] = simulated / static_cast<double>(state.iterations());

@@ -46,6 +46,7 @@ struct AudioEvent {
     int driver = -1;
     std::string cue;
     Record to_record() const;
+    bool operator==(const AudioEvent&) const = default;
 };
 
 /// The relayed event in `entry`, or nothing when it is not a record or its id is not a usable

@@ -6,9 +6,15 @@ ServerAudio::ServerAudio() : ImpactAudio("ServerAudio") {}
 
 ServerAudio::Observer ServerAudio::attach(Node& scene) {
     ServerAudio* audio = scene.add(std::make_unique<ServerAudio>());
-    return [audio](const std::vector<const RigidBody3D*>& cars) {
+    // The ring changes only when an impact is heard, a few times a second at most: its record is
+    // made again then, not at each of the 60 steps a second that ask for it.
+    return [audio, seen = std::deque<AudioEvent>(), cues = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record& {
         audio->capture_network_impacts(cars, true);
-        return audio->network_events_record();
+        if (audio->network_events != seen) {
+            seen = audio->network_events;
+            cues = audio->network_events_record();
+        }
+        return cues;
     };
 }
 

@@ -14,7 +14,8 @@ class ServerAudio : public ImpactAudio {
 public:
     /// What a match server runs after each step: observes its cars' contacts (by slot) and
     /// answers the ring of cues a snapshot carries.
-    using Observer = std::function<Record(const std::vector<const RigidBody3D*>& cars)>;
+    /// The answer stays valid until the next call.
+    using Observer = std::function<const Record&(const std::vector<const RigidBody3D*>& cars)>;
 
     ServerAudio();
 

@@ -311,12 +311,8 @@ Record KingReplica::hold_states(const KingRound& scene) {
 }
 
 Record KingReplica::snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full, const Record& audio_events) {
-    Record state = scene.to_record();
-    if (!full) {
-        // The match state and the award events follow in the auxiliary record.
-        state.erase("match");
-        state.erase("events");
-    }
+    // The match state and the award events of a realtime one follow in the auxiliary record.
+    Record state = scene.to_record(full);
     Record corrections = Record::array();
     for (RigidBody3D* body : scene.competitors()) {
         const MatchCar* car = scene.match_car(body);
@@ -335,6 +331,19 @@ Record KingReplica::auxiliary(const KingRound& scene, std::int64_t epoch, std::i
                   {"match", scene.match_info().to_record()},
                   {"events", KingSnapshot::events_record(scene.round_score().events)},
                   {"audio_events", audio_events.is_array() ? audio_events : Record::array()}};
+}
+
+Record KingReplica::auxiliary_change(const Record& aux, Record& sent) {
+    if (!sent.is_object()) sent = Record::object();
+    Record out = aux;
+    for (const char* name : {"match", "events", "audio_events"}) {
+        const auto it = aux.find(name);
+        if (it == aux.end()) continue;
+        const auto before = sent.find(name);
+        if (before != sent.end() && *before == *it) out.erase(name);
+        else sent[name] = *it;
+    }
+    return out;
 }
 
 Record KingReplica::packed(const Record& snapshot) {
@@ -376,7 +385,10 @@ KingWire KingReplica::wire(bool packed_form) {
     KingWire out;
     out.snapshot = &KingReplica::snapshot;
     out.auxiliary = &KingReplica::auxiliary;
-    if (packed_form) out.pack = &KingReplica::packed;
+    if (packed_form) {
+        out.pack = &KingReplica::packed;
+        out.change = &KingReplica::auxiliary_change;
+    }
     return out;
 }
 
@@ -491,12 +503,14 @@ bool KingReplica::receive_aux(const Record& message) {
     const std::int64_t t = whole(field(message, "tick"), -1);
     const Record& m = field(message, "match");
     const Record& award_events = field(message, "events");
-    if (t < 0 || t <= auxiliary_tick || !m.is_object() || (!award_events.is_null() && !KingSnapshot::read_events(award_events, car_count()))) {
+    // A record without a match state leaves the one held: the host sends it when it changed.
+    if (t < 0 || t <= auxiliary_tick || !(m.is_object() || m.is_null()) ||
+        (!award_events.is_null() && !KingSnapshot::read_events(award_events, car_count()))) {
         ++refused;
         return false;
     }
     auxiliary_tick = t;
-    match = m;
+    if (m.is_object()) match = m;
     if (!award_events.is_null()) events = award_events;
     queue_cues(field(message, "audio_events"), whole(field(message, "epoch"), 0), last_tick < 0);
     return true;

@@ -68,7 +68,10 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
         return to;
     };
     king.result_message = [this] { return result_message(); };
-    king.observe_cues = [this](const std::vector<const RigidBody3D*>& cars) { return observe_cues ? observe_cues(cars) : Record::array(); };
+    king.observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record& {
+        heard = observe_cues ? observe_cues(cars) : Record::array();
+        return heard;
+    };
     discovery = add(std::make_unique<LanDiscovery>());
     if (const auto setting = lan_desktop::discovery()) {
         discovery_port = setting->port;

@@ -326,6 +326,7 @@ void RealtimeMatchLink::close_connection() {
     cache_.clear();
     acks_sent_ = Record::object();
     acks_sent_at_ = -1e9;
+    ack_due_.reset();
     if (socket_) {
         if (socket_->is_open() && !match_id.empty())
             socket_->send(records::to_json(Record{{"match_leave", Record{{"match_id", match_id}}}}));
@@ -396,6 +397,8 @@ void RealtimeMatchLink::process(double) {
         }
     }
     if (generation != generation_ || !active || opening || match_id.empty()) return;
+    send_acknowledgement();
+    if (generation != generation_ || !active) return;
     // The relay answers a ping at once, so a client that hears nothing at all, not even that,
     // has lost its connection without being told.
     if (now() - ping_at_ >= PING_SECONDS) {
@@ -495,7 +498,16 @@ void RealtimeMatchLink::receive_frame(const Record& data) {
 
 void RealtimeMatchLink::acknowledge(const Record& frame, const std::string&, std::int64_t) {
     const auto seq = whole_in(field(field(frame, "qz_delivery"), "seq"), 1, MAX_SEQ);
-    if (!seq) return;
+    if (seq) ack_due_ = *seq;
+}
+
+// The frames of one read are acknowledged together, by the newest seq among them: the relay's
+// delivery counts "latest", so one acknowledgement says what several would, and a snapshot and
+// the race_aux that left the worker with it cost the phone's upstream one frame, not two.
+void RealtimeMatchLink::send_acknowledgement() {
+    if (!ack_due_) return;
+    const std::int64_t seq = *ack_due_;
+    ack_due_.reset();
     const std::string key = std::string(SERVER) + ":input";
     const auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.key == key; });
     if (it != pending_.end()) {
@@ -503,7 +515,8 @@ void RealtimeMatchLink::acknowledge(const Record& frame, const std::string&, std
         pending_.erase(it);
         send_frame(Record(input.to), input.message, false, input.shared);
     }
-    send_to(std::string(SERVER), Record{{"type", "snapshot_ack"}, {"seq", *seq}}, true);
+    if (!active || !socket_) return;
+    send_to(std::string(SERVER), Record{{"type", "snapshot_ack"}, {"seq", seq}}, true);
 }
 
 void RealtimeMatchLink::take_capabilities(const Record& payload) {

@@ -17,8 +17,9 @@
 // as one frame listing them, compressed once by the wire codec for codec peers. Unreliable
 // frames are dropped while more than 32768 bytes wait in the socket.
 //
-// Delivery: a client answers a snapshot or race_aux carrying qz_delivery {seq} (a whole number
-// 1 to 2147483647) by sending its pending input first and then snapshot_ack {seq} reliably.
+// Delivery: a client answers the snapshots and race_aux carrying qz_delivery {seq} (a whole
+// number 1 to 2147483647) that one read of its socket brought, once they are all handled, by
+// sending its pending input first and then one snapshot_ack {seq} of the newest of them reliably.
 //
 // Failures: every failure closes the connection (keeping the assignment and session, so a
 // client may `reconnect`) and emits `failed` with a French sentence. A change of the age gate is
@@ -220,6 +221,7 @@ private:
     void take_capabilities(const Record& payload);
     void take_snapshot_source(const Record& value);
     void acknowledge(const Record& frame, const std::string& type, std::int64_t generation);
+    void send_acknowledgement();
     void count_drop(std::string_view reason);
 
     std::int64_t generation_ = 0;
@@ -236,6 +238,8 @@ private:
     // client, state cache on: the acknowledgements last sent, and when
     Record acks_sent_ = Record::object();
     double acks_sent_at_ = -1e9;
+    // client: the newest delivery seq of this read, acknowledged once the read is handled
+    std::optional<std::int64_t> ack_due_;
     // worker: what the relay said it can do
     bool batching_ = false;
     std::set<std::string> codec_peers_;

@@ -208,7 +208,7 @@ std::string KingRound::next_match_id() {
 
 // --- snapshots ---
 
-Record KingRound::to_record() const { return KingSnapshot::capture(*this).to_record(); }
+Record KingRound::to_record(bool with_match) const { return KingSnapshot::capture(*this, with_match).to_record(); }
 
 MatchState::Restored KingRound::restore(const Record& record, bool baseline) {
     const Result<KingSnapshot> snapshot = KingSnapshot::from_record(record);

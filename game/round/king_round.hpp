@@ -183,8 +183,9 @@ public:
     std::optional<double> road_station(const RigidBody3D& body) const;
 
     // --- snapshots ---
-    // The match as a guest mirrors it (KingSnapshot's record form).
-    Record to_record() const;
+    // The match as a guest mirrors it (KingSnapshot's record form); without its match state and
+    // award events when `with_match` is false.
+    Record to_record(bool with_match = true) const;
     // Takes a snapshot record (a host's, or one saved earlier) into this match, which must field
     // the same cars; on any fault nothing changes and `reason` says why. `baseline`: the cars'
     // impacts in it count as already shown.

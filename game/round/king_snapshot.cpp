@@ -173,7 +173,7 @@ Record KingSnapshot::events_record(const std::vector<AwardEvent>& events) {
 Record KingSnapshot::to_record() const {
     Record out = Record::object();
     out["version"] = VERSION;
-    out["match"] = match;
+    if (!match.is_null()) out["match"] = match;
     out["clock"] = fields::write(*this, CLOCK);
     out["truck"] = fields::write(truck, TRUCK);
     Record cars_out = Record::array();
@@ -212,9 +212,9 @@ Result<KingSnapshot> KingSnapshot::from_record(const Record& record) {
     return R::success(std::move(s));
 }
 
-KingSnapshot KingSnapshot::capture(const KingRound& m) {
+KingSnapshot KingSnapshot::capture(const KingRound& m, bool with_match) {
     KingSnapshot s;
-    s.match = m.match_info_.to_record();
+    s.match = with_match ? m.match_info_.to_record() : Record();
     s.countdown = m.countdown_left_;
     s.lead = m.countdown_lead_remaining_;
     s.elapsed = m.racing_time_;
@@ -271,7 +271,7 @@ KingSnapshot KingSnapshot::capture(const KingRound& m) {
             c.grid = -1;
             if (!ContactImpact::valid_states(Record::array({c.impact}), 1)) c.impact = Record::array({0});
         }
-    s.events = m.round_score_.events;
+    if (with_match) s.events = m.round_score_.events;
     for (const DriverRow& row : m.round_score_.drivers)
         s.rows.push_back({row.hold, row.best_hold, row.bonus, row.occupied, row.defenses, row.attempts});
     s.rows.resize(s.cars.size());

@@ -130,7 +130,10 @@ struct KingSnapshot {
     static Record events_record(const std::vector<AwardEvent>& events);
     static constexpr std::size_t MAX_EVENTS = 64;
 
-    static KingSnapshot capture(const KingRound& match);
+    // `with_match` false leaves out the match state and the award events (`match` null, no
+    // `events`): a realtime snapshot does not carry them, and making the match state, last round
+    // telemetry included, thirty times a second only to drop it was most of a snapshot's cost.
+    static KingSnapshot capture(const KingRound& match, bool with_match = true);
     // Puts the snapshot into a match holding the same number of taking part cars; on any fault
     // (reason "car_count", "match") nothing changes. `baseline`: the cars' impacts are taken as
     // already shown (a guest's first snapshot after a clear shows no stale impact).

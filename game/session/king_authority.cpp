@@ -38,6 +38,7 @@ void KingAuthority::begin(std::int64_t epoch) {
     epoch_ = epoch;
     tick_ = 0;
     snapshot_clock_ = auxiliary_clock_ = 0.0;
+    aux_sent_ = Record::object();  // a round's first race_aux carries everything
     forget_inputs();
     result_ = Record();
     if (resend) resend->stop();
@@ -85,9 +86,14 @@ void KingAuthority::step(bool observe) {
     ++tick_;
     if (!observe || !observe_cues || !round_) return;
     // After the round's step: the impacts of the step just taken.
-    const std::vector<const RigidBody3D*> cars(round_->competitors().begin(), round_->competitors().end());
-    cues_ = observe_cues(cars);
-    if (!cues_.is_array()) cues_ = Record::array();
+    cue_cars_.assign(round_->competitors().begin(), round_->competitors().end());
+    const Record& cues = observe_cues(cue_cars_);
+    // Copied only when the ring changed: most steps hear nothing.
+    if (!cues.is_array()) {
+        if (!cues_.empty()) cues_ = Record::array();
+    } else if (cues != cues_) {
+        cues_ = cues;
+    }
 }
 
 void KingAuthority::send_realtime(double delta) {
@@ -102,7 +108,8 @@ void KingAuthority::send_realtime(double delta) {
     }
     if (auxiliary_clock_ >= AUXILIARY_SECONDS) {
         auxiliary_clock_ = std::fmod(auxiliary_clock_, AUXILIARY_SECONDS);
-        broadcast(wire.auxiliary(*round_, epoch_, tick_, cues_), false);
+        Record aux = wire.auxiliary(*round_, epoch_, tick_, cues_);
+        broadcast(wire.change ? wire.change(aux, aux_sent_) : aux, false);
     }
 }
 

@@ -47,9 +47,13 @@ struct KingWire {
     using Snapshot = Record (*)(const KingRound&, std::int64_t epoch, std::int64_t tick, bool full, const Record& cues);
     using Auxiliary = Record (*)(const KingRound&, std::int64_t epoch, std::int64_t tick, const Record& cues);
     using Pack = Record (*)(const Record& snapshot);
+    using Change = Record (*)(const Record& aux, Record& sent);
     Snapshot snapshot = nullptr;
     Auxiliary auxiliary = nullptr;
     Pack pack = nullptr;  ///< none: realtime snapshots travel in their ordinary form
+    /// The race_aux record as it goes to guests that hold `sent` (what went before, which it
+    /// updates); none: each record goes whole.
+    Change change = nullptr;
 };
 
 /// A person's seat on the host: its held controls while the seat is live, `when_away` while not.
@@ -88,7 +92,7 @@ public:
     std::function<Record()> result_message;                ///< the text of the round that just ended
     /// Observes a step's cars (by slot) and answers the sound cues relayed with the full
     /// snapshots and the race_aux records; none: an empty list.
-    std::function<Record(const std::vector<const RigidBody3D*>& cars)> observe_cues;
+    std::function<const Record&(const std::vector<const RigidBody3D*>& cars)> observe_cues;
     /// Copies of the result; none: it goes once (a guest that lost it asks again).
     std::optional<ResultResend> resend;
 
@@ -138,6 +142,8 @@ private:
     double snapshot_clock_ = 0.0;
     double auxiliary_clock_ = 0.0;
     Record cues_ = Record::array();
+    std::vector<const RigidBody3D*> cue_cars_;  // reused at each step
+    Record aux_sent_ = Record::object();       // what the round's race_aux records carried
     Record result_;
 };
 

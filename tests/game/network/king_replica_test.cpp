@@ -440,6 +440,7 @@ TEST(KingReplica, MalformedHoldStatesEventsAndCuesAreRefused) {
              e["points"] = -1.0;
              m["events"] = Record::array({e});
          }},
+        {"a match state that is not a record", [](Record& m) { m["match"] = Record::array({1, 2}); }},
     };
     for (const Case& c : auxiliaries) {
         Record bad = KingReplica::auxiliary(host.scene->round(), 1, 10);
@@ -457,6 +458,44 @@ TEST(KingReplica, MalformedHoldStatesEventsAndCuesAreRefused) {
     KingReplica replica;
     EXPECT_TRUE(replica.receive(long_cues, 0.0));
     EXPECT_TRUE(replica.cues.empty());
+}
+
+// Online, race_aux carries the match state, the award events and the relayed cues only when they
+// changed; a guest keeps what it was given last, so every record of the round leaves it holding
+// the host's current ones.
+TEST(KingReplica, AGuestHoldsWhatTheAuxiliaryRecordsLeaveOutAsUnchanged) {
+    Racing host;
+    KingReplica guest;
+    Record sent = Record::object();
+    const Record cue{{"id", 5}, {"driver", 1}, {"cue", "impact_light_02"}};
+    const Record match = host.scene->round().match_info().to_record();
+
+    const Record first = KingReplica::auxiliary_change(KingReplica::auxiliary(host.scene->round(), 1, 10, Record::array({cue})), sent);
+    for (const char* name : {"match", "events", "audio_events"}) EXPECT_TRUE(first.contains(name)) << "a round's first record: " << name;
+    ASSERT_TRUE(guest.receive_aux(first));
+
+    const Record same = KingReplica::auxiliary_change(KingReplica::auxiliary(host.scene->round(), 1, 20, Record::array({cue})), sent);
+    EXPECT_EQ(same, (Record{{"type", "race_aux"}, {"epoch", 1}, {"tick", 20}})) << "nothing changed: only the record's place";
+    ASSERT_TRUE(guest.receive_aux(same));
+    EXPECT_EQ(guest.match, match);
+    EXPECT_EQ(guest.events, first["events"]);
+    EXPECT_EQ(guest.cues.size(), 1u) << "no cue list, nothing queued again";
+    EXPECT_EQ(guest.auxiliary_tick, 20);
+
+    // The match state moves on (a round won) and a cue comes: those two travel, the events not.
+    Record later = KingReplica::auxiliary(host.scene->round(), 1, 30, Record::array({cue, Record{{"id", 6}, {"driver", 2}, {"cue", "impact_medium_01"}}}));
+    later["match"]["round_winner"] = 2;
+    const Record changed = KingReplica::auxiliary_change(later, sent);
+    EXPECT_TRUE(changed.contains("match"));
+    EXPECT_TRUE(changed.contains("audio_events"));
+    EXPECT_FALSE(changed.contains("events"));
+    ASSERT_TRUE(guest.receive_aux(changed));
+    EXPECT_EQ(guest.match, later["match"]);
+    EXPECT_EQ(guest.cues.size(), 2u);
+
+    // A new round empties what was sent: its first record carries everything again.
+    sent = Record::object();
+    EXPECT_EQ(KingReplica::auxiliary_change(later, sent), later);
 }
 
 // The downstream a King online client receives: realtime snapshots 30 a second and the auxiliary

@@ -354,6 +354,34 @@ TEST_F(RealtimeLinkTest, DeliveryAcksOnlyWholeSeqsAfterThePendingInput) {
     }
 }
 
+// The delivery frames one read brings (a snapshot and the race_aux that left with it) are
+// acknowledged once, by the newest seq, after the pending input; a frame of a later read gets its
+// own acknowledgement.
+TEST_F(RealtimeLinkTest, OneReadOfDeliveryFramesIsAcknowledgedOnceByItsNewestSeq) {
+    join_all();
+    const auto delivered = [](const char* type, std::int64_t seq) {
+        return Record{{"from", "server"}, {"payload", Record{{"type", type}}}, {"qz_delivery", Record{{"seq", seq}}}};
+    };
+    worker.heard.clear();
+    alice.link->send_to("server", Record{{"type", "input"}, {"tick", 1}}, false);
+    ASSERT_TRUE(emit_to(alice, delivered("snapshot", 11)));
+    ASSERT_TRUE(emit_to(alice, delivered("race_aux", 12)));
+    // Both frames wait in the socket before the link reads it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(run_until([&] { return alice.heard.size() >= 2; }));
+    settle(0.25);
+    ASSERT_EQ(worker.heard.size(), 2u) << ::testing::PrintToString(worker.heard.size());
+    EXPECT_EQ(worker.heard[0].message, (Record{{"type", "input"}, {"tick", 1}}));
+    EXPECT_EQ(worker.heard[1].message, (Record{{"type", "snapshot_ack"}, {"seq", 12}}));
+
+    worker.heard.clear();
+    ASSERT_TRUE(emit_to(alice, delivered("snapshot", 13)));
+    ASSERT_TRUE(run_until([&] { return !worker.of_type("snapshot_ack").empty(); }));
+    settle(0.1);
+    ASSERT_EQ(worker.heard.size(), 1u);
+    EXPECT_EQ(worker.heard[0].message, (Record{{"type", "snapshot_ack"}, {"seq", 13}}));
+}
+
 TEST_F(RealtimeLinkTest, ClientDropsFramesItMustNotTrust) {
     join_all();
     const auto base64 = [](const std::string& text) { return crypto::base64_encode(text); };

@@ -191,7 +191,20 @@ TEST(ServerInstance, AReservedPlayerIsWelcomedAndTheMatchStartsAfterTheFillDelay
     run.step(2.0, [&] { run.play("pid-0"); });
     EXPECT_NEAR(double(run.to("pid-0", "snapshot").size() - snapshots), 60.0, 2.0);
     EXPECT_NEAR(double(run.to("pid-0", "race_aux").size() - aux), 10.0, 1.0);
-    EXPECT_TRUE(run.to("pid-0", "race_aux").back()["audio_events"].is_array());
+    // The round's first race_aux carries the match state, the events and the cues; the later ones
+    // each only when it changed, and a guest that keeps the last one holds the host's own.
+    const std::vector<Record> auxes = run.to("pid-0", "race_aux");
+    ASSERT_FALSE(auxes.empty());
+    EXPECT_TRUE(auxes.front()["audio_events"].is_array());
+    EXPECT_TRUE(auxes.front()["match"].is_object());
+    KingReplica guest;
+    int with_match = 0;
+    for (const Record& a : auxes) {
+        with_match += a.contains("match") ? 1 : 0;
+        EXPECT_TRUE(guest.receive_aux(a));
+    }
+    EXPECT_LE(with_match, 3) << "the match state went out again without changing";
+    EXPECT_EQ(guest.match, run.host()->scene()->match_info().to_record());
     // The realtime ones travel packed, and read back as the room's form.
     const Record last = run.to("pid-0", "snapshot").back();
     EXPECT_TRUE(last.contains("packed"));

@@ -1,0 +1,704 @@
+// What an operator pays for King matches, measured from outside as real processes: the game
+// server's double with its launcher, which starts the built program as each match's instance
+// (`velkstra --server --job=-`), and stand-in phones that play N public King matches (two phones
+// and four bots each) at the real pace, over loopback only.
+//
+// A stand-in phone is the phone's own network half without its round: the realtime match link
+// as a client, the King online client on it, the input cadence sampled at the fixed rate with a
+// driver's steering, "loaded" and "ping" as the phone sends them, the realtime flush once a
+// frame, and the next round asked for after each result. What it sends and receives is what a
+// phone's link would.
+//
+// Each instance runs under this program's own `--instance-wrapper` mode, which waits for it and
+// keeps its rusage (CPU, peak resident memory) and its lifetime. Reported per N:
+//   cpu_s_per_match, core_percent (CPU over the instance's lifetime), matches_per_core,
+//   peak_rss_mb (the largest instance), down_kBps and up_kBps per phone (websocket message
+//   bytes over the time the phone was in its match), and up_input_kBps / up_other_kBps (the
+//   inputs, and the rest: acknowledgements, pings, loaded, next).
+// BM_LauncherColiseum does the same for public Coliseum matches of ten cars (two phones, eight
+// bots), its phones being the mode session's client.
+// The in-process, unpaced figure is bench_server_instance's BM_KingMatchHosted.
+//
+// VELKSTRA_BINARY names another program to run as the instances (a copy, to compare builds).
+// VELKSTRA_BENCH_SMOKE=1: one match, ended 8 s into its first round, for `ctest -L bench` (a
+// number above 8 plays that many seconds instead, for a profile of one instance).
+// Every process started here is ended here; each run is bounded in time.
+#include <benchmark/benchmark.h>
+
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/node.hpp"
+#include "engine/core/record.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/crypto/crypto.hpp"
+#include "engine/core/random.hpp"
+#include "engine/net/game_server_client.hpp"
+#include "game/account/access_gate.hpp"
+#include "game/match/slot_input.hpp"
+#include "game/network/king_online_client.hpp"
+#include "game/online/mode_client.hpp"
+#include "game/online/modes.hpp"
+#include "game/online/realtime_match_link.hpp"
+#include "game/room/traffic_metrics.hpp"
+#include "game/session/input_cadence.hpp"
+#include "game/session/match_transport.hpp"
+
+extern char** environ;
+
+using namespace velkstra;
+using namespace velkstra::game;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string KEY(64, 'a');
+constexpr double RUN_LIMIT_SECONDS = 480.0;  // one N: matchmaking, two rounds of 90 s, results
+
+bool smoke() {
+    const char* v = std::getenv("VELKSTRA_BENCH_SMOKE");
+    return v && *v && std::string(v) != "0";
+}
+
+// The seconds of racing a smoke run plays: 8, or the variable's value when it is a larger number.
+double smoke_race_seconds() {
+    const char* v = std::getenv("VELKSTRA_BENCH_SMOKE");
+    const double asked = v ? std::atof(v) : 0.0;
+    return asked > 8.0 ? std::min(asked, 200.0) : 8.0;
+}
+
+double now_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// --- the instance wrapper ------------------------------------------------------------------
+
+void ignore_signal(int) {}
+
+// `--instance-wrapper DIR -- program args...`: runs the program with this process's standard
+// streams, survives the launcher's SIGTERM to its process group (the program gets it too), and
+// writes DIR/<own pid>.done: "pid cpu_seconds peak_rss_kb wall_seconds".
+int instance_wrapper(int argc, char** argv) {
+    if (argc < 5 || std::string(argv[3]) != "--") return 2;
+    const fs::path dir = argv[2];
+    struct sigaction quiet {};
+    quiet.sa_handler = ignore_signal;  // a handler, not SIG_IGN: the program's exec resets it
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &quiet, nullptr);
+    const double started = now_s();
+    const pid_t child = fork();
+    if (child < 0) return 3;
+    if (child == 0) {
+        execv(argv[4], argv + 4);
+        _exit(127);
+    }
+    {
+        std::ofstream(dir / (std::to_string(getpid()) + ".pid")) << child << "\n";
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    const fs::path done = dir / (std::to_string(getpid()) + ".done");
+    {
+        std::ofstream out(dir / (std::to_string(getpid()) + ".tmp"));
+        out << child << " " << cpu << " " << usage.ru_maxrss << " " << (now_s() - started) << "\n";
+    }
+    fs::rename(dir / (std::to_string(getpid()) + ".tmp"), done);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// --- the double ------------------------------------------------------------------------------
+
+struct Double {
+    pid_t pid = 0;
+    int lifeline = -1;  // its standard input: closing it stops the double
+    int port = 0;
+    int output = -1;  // its standard output, kept open until it stops
+
+    bool start(const std::string& instance_command, const fs::path& data) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string log = (data / "double.log").string();
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> env_text = {"SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + data.string()};
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+                entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("SDL_AUDIODRIVER=", 0) != 0)
+                env_text.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (auto& e : env_text) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args = {"/usr/bin/python3", VELKSTRA_GAME_SERVER, "--port", "0", "--stdin-lifeline",
+                                         "--server-key", KEY, "--db", (data / "double.db").string(),
+                                         "--instance-command", instance_command};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        lifeline = in[1];
+        if (spawned != 0) {
+            close(out[0]);
+            pid = 0;
+            return false;
+        }
+        // "LISTENING <port>", within 15 s.
+        std::string line;
+        const double deadline = now_s() + 15.0;
+        char c = 0;
+        while (now_s() < deadline) {
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(out[0], &set);
+            timeval wait{0, 200000};
+            if (select(out[0] + 1, &set, nullptr, nullptr, &wait) <= 0) continue;
+            if (read(out[0], &c, 1) != 1) break;
+            if (c == '\n') break;
+            line += c;
+        }
+        output = out[0];
+        if (line.rfind("LISTENING ", 0) != 0) return false;
+        port = std::atoi(line.c_str() + 10);
+        return port > 0;
+    }
+
+    void stop() {
+        if (lifeline >= 0) close(lifeline);
+        lifeline = -1;
+        if (output >= 0) close(output);
+        output = -1;
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        const double deadline = now_s() + 10.0;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (now_s() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        pid = 0;
+    }
+    ~Double() { stop(); }
+};
+
+// --- HTTP to the double ------------------------------------------------------------------------
+
+std::optional<Record> post(int port, const std::string& path, const Record& body, const std::string& bearer = {}) {
+    httplib::Client http("127.0.0.1", port);
+    http.set_connection_timeout(5);
+    http.set_read_timeout(10);
+    httplib::Headers headers;
+    if (bearer.empty()) headers.emplace("Authorization", "Basic " + crypto::base64_encode(KEY + ":"));
+    else headers.emplace("Authorization", "Bearer " + bearer);
+    const auto reply = http.Post(path, headers, records::to_json(body), "application/json");
+    if (!reply || reply->status != 200) return std::nullopt;
+    return records::parse_json(reply->body, 1u << 20);
+}
+
+std::optional<net::GameServerSession> login(int port) {
+    const auto body = post(port, "/v2/account/authenticate/device?create=true", Record{{"id", "bench-" + random::secure_hex(12)}});
+    if (!body) return std::nullopt;
+    auto session = net::GameServerSession::from_tokens(records::get_text(*body, "token"), records::get_text(*body, "refresh_token"), true);
+    if (!session.valid()) return std::nullopt;
+    return session;
+}
+
+std::optional<Record> queue_rpc(int port, const net::GameServerSession& session, const Record& payload) {
+    const auto body = post(port, "/v2/rpc/qz_online", Record(records::to_json(payload)), session.token);
+    if (!body) return std::nullopt;
+    return records::parse_json(records::get_text(*body, "payload"), 1u << 20);
+}
+
+// --- the stand-in phone ------------------------------------------------------------------------
+
+// Network use is the phone's to allow; a stand-in always allows it.
+class OpenGate : public AccessGate {
+public:
+    bool allows(std::string_view) const override { return true; }
+    std::uint64_t revision() const override { return 1; }
+    std::uint64_t policy_revision() const override { return 1; }
+    std::string band() const override { return "older"; }
+    bool recovering() const override { return false; }
+    bool begin_recovery() override { return false; }
+    void end_recovery() override {}
+    bool restore_declaration() override { return false; }
+    bool skipped() const override { return false; }
+    std::string notice() const override { return {}; }
+    void select_profile(std::string_view) override {}
+    bool recovery_rpc(std::string_view, const Record&) const override { return false; }
+    bool recovery_http(std::string_view, std::string_view, std::string_view) const override { return false; }
+    int watch(std::function<void()>) override { return 1; }
+    void unwatch(int) override {}
+    bool observe_refusal(const Record&, SceneTree*) override { return false; }
+    bool is_refusal(const Record&) const override { return false; }
+    void observe_remote_config(const Record&) override {}
+    std::int64_t version_code() const override { return 1; }
+};
+
+OpenGate& open_gate() {
+    static OpenGate gate;
+    return gate;
+}
+
+class PhoneLink : public ClientMatchLink {
+public:
+    PhoneLink(RealtimeMatchLink& node, net::GameServerSession session) : node_(node), session_(std::move(session)) {
+        node_.connected.connect(&node_, [this](std::string, std::string, std::string) { joined.emit(); });
+        node_.received.connect(&node_, [this](std::string sender, Record message) { received.emit(sender, message); });
+        node_.failed.connect(&node_, [this](std::string reason) { failed.emit(reason); });
+    }
+    void join(const Record& assignment) override { node_.join_assigned(assignment, session_); }
+    void reconnect() override { node_.reconnect(); }
+    void send(const Record& message, bool reliable) override { node_.send_to(std::string(RealtimeMatchLink::SERVER), message, reliable); }
+    void close() override { node_.close_connection(); }
+
+private:
+    RealtimeMatchLink& node_;
+    net::GameServerSession session_;
+};
+
+class StandInPhone : public Node {
+public:
+    StandInPhone(int port, net::GameServerSession session, std::string pilot, double phase)
+        : Node("Phone"), pilot_(std::move(pilot)), phase_(phase) {
+        link = emplace_child<RealtimeMatchLink>();
+        link->scheme = "ws";
+        link->host = "127.0.0.1";
+        link->port = port;
+        link->gate = &open_gate();
+        link->traffic = std::make_shared<TrafficMetrics>(true);
+        adapter_ = std::make_unique<PhoneLink>(*link, std::move(session));
+        client.link = adapter_.get();
+        client.build = std::string(modes::BUILD);
+        client.pilot_id = pilot_;
+        client.on_begin = [this](const Record&) {
+            in_round_ = true;
+            cadence_.reset();
+            input_seq_ = 0;
+            send(Record{{"type", "loaded"}, {"epoch", client.epoch}});
+        };
+        client.on_go = [this](const Record&) {
+            if (race_started_ < 0) race_started_ = now_s();
+        };
+        client.on_result = [this](const Record&) { result_at_ = now_s(); };
+        client.on_left = [this](const std::string&) { left_ = true; };
+        set_process(true);
+        set_physics_process(true);
+    }
+    ~StandInPhone() override { client.link = nullptr; }
+
+    void start(const Record& assignment) {
+        joined_at_ = now_s();
+        client.join(assignment);
+    }
+    void leave() {
+        if (!left_ && client.active) client.leave();
+        left_ = true;
+        if (left_at_ < 0) left_at_ = now_s();
+    }
+    bool done() const { return left_; }
+    bool completed() const { return completed_; }
+    double race_started() const { return race_started_; }
+    double seconds_in_match() const { return (left_at_ > 0 ? left_at_ : now_s()) - joined_at_; }
+
+    RealtimeMatchLink* link = nullptr;
+    KingOnlineClient client;
+
+protected:
+    void process(double delta) override {
+        client.update();
+        if (!client.active) return;
+        ping_clock_ += delta;
+        if (ping_clock_ >= 1.0 && !client.local_pid.empty()) {
+            ping_clock_ = 0.0;
+            send(Record{{"type", "ping"}, {"stamp", now_s()}}, false);
+            if (in_round_ && client.phase == "loading") send(Record{{"type", "loaded"}, {"epoch", client.epoch}});
+        }
+        // A player taps "next" a moment after each result; after the last one the phone leaves.
+        if (client.phase == "result" && result_at_ > 0 && now_s() - result_at_ > 2.0) {
+            result_at_ = -1;
+            if (client.match_complete()) {
+                completed_ = true;
+                leave();
+            }
+            else client.request_next();
+        }
+        link->flush_realtime();
+    }
+    void physics_process(double delta) override {
+        if (!in_round_ || client.phase != "racing" || client.needs_resume) return;
+        // Gas held, the steering of a driver who corrects a few times a second.
+        clock_ += delta;
+        SlotInput input;
+        input.drive.gas = true;
+        input.drive.steer = std::round(6.0 * 0.5 * std::sin(0.7 * clock_ + phase_)) / 6.0;
+        if (!cadence_.sample(input, delta)) return;
+        ++input_seq_;
+        send(InputPacket{input_seq_, input}.framed(Record{{"type", "input"}, {"epoch", client.epoch}}), false);
+    }
+
+private:
+    void send(const Record& message, bool reliable = true) {
+        if (client.active && !client.needs_resume) adapter_->send(message, reliable);
+    }
+    std::unique_ptr<PhoneLink> adapter_;
+    std::string pilot_;
+    double phase_ = 0.0;
+    InputCadence cadence_;
+    std::int64_t input_seq_ = 0;
+    bool in_round_ = false;
+    bool left_ = false;
+    bool completed_ = false;
+    double clock_ = 0.0, ping_clock_ = 0.0;
+    double joined_at_ = 0.0, left_at_ = -1.0, race_started_ = -1.0, result_at_ = -1.0;
+};
+
+// The Coliseum phone's network half: the mode session's client over the realtime link (its
+// hello, loaded, inputs at their cadence, pings and flushes), a driver holding gas and turning
+// now and then, and the next round asked for after each result. It builds no game: a begin
+// counts as loaded at once.
+class ModePhoneLink : public MatchTransport {
+public:
+    explicit ModePhoneLink(RealtimeMatchLink& node) : node_(node) { node_.report_to(*this, &node_); }
+    std::string local_id() const override { return node_.local_id; }
+    void send_to(const std::string& id, const Record& packet, bool reliable) override { node_.send_to(id, packet, reliable); }
+    void flush_realtime() override { node_.flush_realtime(); }
+
+private:
+    RealtimeMatchLink& node_;
+};
+
+class ColiseumPhone : public Node {
+public:
+    static constexpr const char* MODE = "coliseum";
+
+    ColiseumPhone(int port, net::GameServerSession session, std::string pilot, double phase)
+        : Node("Phone"), session_(std::move(session)), phase_(phase) {
+        link = emplace_child<RealtimeMatchLink>();
+        link->scheme = "ws";
+        link->host = "127.0.0.1";
+        link->port = port;
+        link->gate = &open_gate();
+        link->traffic = std::make_shared<TrafficMetrics>(true);
+        transport_ = std::make_unique<ModePhoneLink>(*link);
+        client = std::make_unique<ModeClient>(*transport_, MODE, std::string(modes::BUILD));
+        client->on_result = [this](const Record&) { result_at_ = now_s(); };
+        client->on_leave = [this](const std::string&) { left_ = true; };
+        client->reconnect = [this] { link->reconnect(); };
+        transport_->on_joined = [this] { client->connected(); };
+        transport_->on_failed = [this](const std::string& reason) { client->failed(reason); };
+        set_process(true);
+        set_physics_process(true);
+    }
+    ~ColiseumPhone() override {
+        client.reset();
+        transport_->clear_hooks();
+        // The link outlives these members (a child goes with the node): it calls nothing here.
+        link->connected.disconnect_all(link);
+        link->received.disconnect_all(link);
+        link->peer_left.disconnect_all(link);
+        link->failed.disconnect_all(link);
+    }
+
+    void start(const Record& assignment) {
+        joined_at_ = now_s();
+        link->join_assigned(assignment, session_);
+    }
+    void leave() {
+        if (!left_ && client->active) client->leave();
+        left_ = true;
+        if (left_at_ < 0) left_at_ = now_s();
+    }
+    bool done() const { return left_; }
+    bool completed() const { return completed_; }
+    double race_started() const { return race_started_; }
+    double seconds_in_match() const { return (left_at_ > 0 ? left_at_ : now_s()) - joined_at_; }
+
+    RealtimeMatchLink* link = nullptr;
+    std::unique_ptr<ModeClient> client;
+
+protected:
+    void process(double delta) override {
+        client->frame(delta);
+        if (!client->active) return;
+        if (client->racing && race_started_ < 0) race_started_ = now_s();
+        if (client->holds_result() && result_at_ > 0 && now_s() - result_at_ > 2.0) {
+            // Asked once; a match with no further round ends with its result, and the phone
+            // leaves when no begin follows.
+            client->request_next();
+            asked_at_ = now_s();
+            result_at_ = -1;
+        }
+        if (asked_at_ > 0 && client->holds_result() && now_s() - asked_at_ > 10.0) {
+            completed_ = true;
+            leave();
+        }
+        if (!client->holds_result()) asked_at_ = -1;
+    }
+    void physics_process(double delta) override {
+        if (!client->racing) return;
+        clock_ += delta;
+        SlotInput input;
+        input.drive.gas = true;
+        input.drive.steer = std::round(6.0 * 0.5 * std::sin(0.7 * clock_ + phase_)) / 6.0;
+        client->step(input);
+    }
+
+private:
+    net::GameServerSession session_;
+    std::unique_ptr<ModePhoneLink> transport_;
+    double phase_ = 0.0;
+    bool left_ = false;
+    bool completed_ = false;
+    double clock_ = 0.0;
+    double joined_at_ = 0.0, left_at_ = -1.0, race_started_ = -1.0, result_at_ = -1.0, asked_at_ = -1.0;
+};
+
+Record enqueue_payload(const std::string& mode, const std::string& request, const std::string& pilot, int seat) {
+    Record features = Record::array();
+    for (auto f : modes::FEATURES) features.push_back(std::string(f));
+    return Record{{"action", "enqueue"},
+                  {"request", request},
+                  {"build", std::string(modes::BUILD)},
+                  {"region", "eu"},
+                  {"mode", mode},
+                  {"profile", Record{{"name", "Pilote " + std::to_string(seat)}, {"vehicle", seat % 6}}},
+                  {"rules", records::get_text(modes::rules(mode), "rules_version")},
+                  {"pilot", pilot},
+                  {"features", features},
+                  {"public_version", 1},
+                  {"remote_config_version", 1},
+                  {"app_version", 1}};
+}
+
+struct InstanceFigures {
+    double cpu = 0.0, rss_kb = 0.0, wall = 0.0;
+};
+
+std::vector<InstanceFigures> read_instances(const fs::path& dir) {
+    std::vector<InstanceFigures> out;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        if (entry.path().extension() != ".done") continue;
+        std::ifstream in(entry.path());
+        long child = 0;
+        InstanceFigures f;
+        if (in >> child >> f.cpu >> f.rss_kb >> f.wall) out.push_back(f);
+    }
+    return out;
+}
+
+void end_instances(const fs::path& dir) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        if (entry.path().extension() != ".pid") continue;
+        std::ifstream in(entry.path());
+        pid_t child = 0;
+        if (in >> child && child > 0) kill(child, SIGTERM);
+    }
+}
+
+template <class Phone>
+void BM_Launcher(benchmark::State& state, const std::string& mode) {
+    const int matches = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const fs::path data = fs::temp_directory_path() / ("velkstra-bench-launcher-" + random::secure_hex(6));
+        const fs::path rusage = data / "instances";
+        fs::create_directories(rusage);
+        std::ostringstream command;
+        const char* program = std::getenv("VELKSTRA_BINARY");
+        command << fs::read_symlink("/proc/self/exe").string() << " --instance-wrapper " << rusage.string() << " -- "
+                << (program && *program ? program : VELKSTRA_BINARY)
+                << " --server --job=- --qz-global-local={port}";
+        Double server;
+        if (!server.start(command.str(), data)) {
+            state.SkipWithError("the game server's double did not start");
+            fs::remove_all(data);
+            return;
+        }
+        // A pair of searches fills one match with four bots a moment after it is made.
+        post(server.port, "/__control", Record{{"op", "queue"}, {"fill_after", 0.5}});
+
+        SceneTree tree;
+        std::vector<Phone*> phones;
+        struct Pair {
+            Phone* phone[2] = {nullptr, nullptr};
+            net::GameServerSession session[2];
+            std::string request[2], pilot[2];
+            bool assigned[2] = {false, false};
+        };
+        std::vector<Pair> pairs(matches);
+        bool failed = false;
+        for (int m = 0; m < matches && !failed; ++m)
+            for (int k = 0; k < 2; ++k) {
+                auto session = login(server.port);
+                if (!session) {
+                    failed = true;
+                    break;
+                }
+                pairs[m].session[k] = *session;
+                pairs[m].request[k] = random::secure_hex(16);
+                pairs[m].pilot[k] = "p_" + random::secure_hex(4);
+                auto* phone = static_cast<Phone*>(tree.root()->add_child(
+                    std::make_unique<Phone>(server.port, *session, pairs[m].pilot[k], 1.3 * (2 * m + k))));
+                pairs[m].phone[k] = phone;
+                phones.push_back(phone);
+            }
+        if (failed) {
+            state.SkipWithError("the stand-in phones could not sign in");
+            server.stop();
+            fs::remove_all(data);
+            return;
+        }
+
+        // The loop at the phones' pace; one pair searches at a time, so that each match holds
+        // exactly two of them.
+        const double started = now_s();
+        double next_frame = started, next_poll = started;
+        int searching = 0;
+        bool enqueued = false;
+        const double limit = smoke() ? 80.0 + smoke_race_seconds() : RUN_LIMIT_SECONDS;
+        while (now_s() - started < limit) {
+            if (searching < matches && now_s() >= next_poll) {
+                Pair& pair = pairs[searching];
+                for (int k = 0; k < 2; ++k) {
+                    if (pair.assigned[k]) continue;
+                    Record payload = enqueue_payload(mode, pair.request[k], pair.pilot[k], 2 * searching + k);
+                    if (enqueued) payload = Record{{"action", "poll"}, {"request", pair.request[k]}};
+                    const auto reply = queue_rpc(server.port, pair.session[k], payload);
+                    if (reply && records::get_text(*reply, "state") == "assigned") {
+                        pair.assigned[k] = true;
+                        pair.phone[k]->start(*reply);
+                    }
+                }
+                enqueued = true;
+                next_poll = now_s() + 0.25;
+                if (pair.assigned[0] && pair.assigned[1]) {
+                    ++searching;
+                    enqueued = false;
+                    next_poll = now_s();
+                }
+            }
+            tree.iteration(SceneTree::PHYSICS_DELTA);
+            if (smoke())
+                for (auto* phone : phones)
+                    if (phone->race_started() > 0 && now_s() - phone->race_started() > smoke_race_seconds()) phone->leave();
+            bool all_done = searching == matches;
+            for (auto* phone : phones) all_done = all_done && phone->done();
+            if (all_done) break;
+            next_frame += SceneTree::PHYSICS_DELTA;
+            const double wait = next_frame - now_s();
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            else if (wait < -0.25) next_frame = now_s();
+        }
+        for (auto* phone : phones) phone->leave();
+
+        // The instances report and are ended by the launcher; in a smoke run (or past the limit)
+        // they are ended here. Their figures follow their exit.
+        const double wait_until = now_s() + (smoke() ? 0.0 : 15.0);
+        while (static_cast<int>(read_instances(rusage).size()) < matches && now_s() < wait_until) {
+            tree.iteration(SceneTree::PHYSICS_DELTA);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        end_instances(rusage);
+        const double end_deadline = now_s() + 10.0;
+        while (static_cast<int>(read_instances(rusage).size()) < matches && now_s() < end_deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto instances = read_instances(rusage);
+
+        double down = 0.0, up = 0.0, up_input = 0.0, down_snapshot = 0.0, down_aux = 0.0, seconds = 0.0, completed = 0.0;
+        for (auto* phone : phones) {
+            completed += phone->completed() ? 0.5 : 0.0;
+            const Record report = phone->link->traffic->report();
+            for (auto it = report["layers"].begin(); it != report["layers"].end(); ++it) {
+                const double bytes = it.value().value("bytes", 0.0);
+                if (it.key().rfind("received:message:", 0) == 0) down += bytes;
+                if (it.key().rfind("sent:message:", 0) == 0) up += bytes;
+                if (it.key() == "sent:message:input") up_input += bytes;
+                if (it.key() == "received:message:snapshot") down_snapshot += bytes;
+                if (it.key() == "received:message:race_aux") down_aux += bytes;
+            }
+            seconds += phone->seconds_in_match();
+        }
+        for (auto* phone : phones) phone->link->close();
+        for (auto* phone : phones) tree.root()->remove_child(phone);
+        server.stop();
+        std::error_code ignored;
+        fs::remove_all(data, ignored);
+
+        double cpu = 0.0, wall = 0.0, rss = 0.0;
+        for (const auto& f : instances) {
+            cpu += f.cpu;
+            wall += f.wall;
+            rss = std::max(rss, f.rss_kb / 1024.0);
+        }
+        if (instances.empty() || wall <= 0.0) {
+            state.SkipWithError("no instance figures");
+            return;
+        }
+        const double n = static_cast<double>(instances.size());
+        state.counters["instances"] = n;
+        state.counters["complete"] = completed;  // matches both phones played to their last result
+        state.counters["cpu_s_per_match"] = cpu / n;
+        state.counters["match_s"] = wall / n;
+        state.counters["core_percent"] = 100.0 * cpu / wall;
+        state.counters["matches_per_core"] = wall / cpu;
+        state.counters["peak_rss_mb"] = rss;
+        state.counters["down_kBps"] = down / seconds / 1000.0;
+        state.counters["up_kBps"] = up / seconds / 1000.0;
+        state.counters["up_input_kBps"] = up_input / seconds / 1000.0;
+        state.counters["up_other_kBps"] = (up - up_input) / seconds / 1000.0;
+        // By type where the frame says it (a compressed one counts under the type it carries; the
+        // acknowledgements are among up_other, which the metrics file under "other").
+        state.counters["down_snapshot_kBps"] = down_snapshot / seconds / 1000.0;
+        state.counters["down_aux_kBps"] = down_aux / seconds / 1000.0;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--instance-wrapper") return instance_wrapper(argc, argv);
+    signal(SIGPIPE, SIG_IGN);
+    auto* king = benchmark::RegisterBenchmark("BM_LauncherKing", BM_Launcher<StandInPhone>, std::string("king"));
+    auto* coliseum = benchmark::RegisterBenchmark("BM_LauncherColiseum", BM_Launcher<ColiseumPhone>, std::string("coliseum"));
+    for (auto* bench : {king, coliseum}) {
+        bench->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+        if (smoke()) bench->Arg(1);
+        else bench->Arg(1)->Arg(4)->Arg(8);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
