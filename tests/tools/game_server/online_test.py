@@ -12,6 +12,7 @@ import sys
 DEBIAN_PYTHON = "/usr/bin/python3"
 try:
     import websockets
+    import websockets.exceptions  # noqa: F401  (not loaded by the package itself)
 except ImportError:  # the realtime client is Debian's package, seen by Debian's interpreter
     if os.path.exists(DEBIAN_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(DEBIAN_PYTHON):
         os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON] + sys.argv)
@@ -453,6 +454,51 @@ class Relay(DoubleCase):
         record = d.state()["modules"]["matches"][match]
         self.assertIn(job["id"] + ":1", record["results"])
 
+    def test_payloads_reach_their_peers_as_written(self):
+        """The relay never writes a payload again: a client's largest input, its numbers in a form
+        a re-encoding would lengthen fourfold (1E15), reaches the worker byte for byte, within what
+        the worker's link reads; and a worker that joined after the clients learns its codec
+        peers once it says it is ready."""
+        a, b = self.assign_two()
+        match, d = a["match_id"], self.double
+
+        async def scenario():
+            alice, bob, worker = [await Peer.open(d, u) for u in (self.alice, self.bob, self.worker)]
+            self.assertIn("match", await alice.join(match, ticket=a["ticket"], qz_codec="deflate-json-v1"))
+            self.assertIn("match", await bob.join(match, ticket=b["ticket"], qz_codec="deflate-json-v1"))
+            self.assertIn("match", await worker.join(match, worker_token=self.job["worker_token"]))
+            await worker.frame("wire_capabilities")  # sent with the join: a real link drops it
+            await worker.send(match, {"payload": {"type": "worker_ready", "wire_version": 2}, "to": "server"})
+            caps = await worker.frame("wire_capabilities")
+            self.assertEqual(sorted(caps["payload"]["codec_peers"]), sorted([self.alice["uid"], self.bob["uid"]]))
+
+            head = '{"to": "server", "payload": {"type":"input", "seq": 1, "v": ['
+            count = (48900 - len(head)) // 5 - 2
+            text = head + ",".join(["1E15"] * count) + "]}}"
+            envelope = json.dumps({"match_data_send": {"match_id": match, "op_code": "28",
+                                                       "data": base64.b64encode(text.encode()).decode()}})
+            self.assertGreater(len(envelope), 63 * 1024)
+            self.assertLessEqual(len(envelope), 64 * 1024)
+            await alice.ws.send(envelope)
+            got = await worker.receive(lambda e: "match_data" in e and b'"input"' in base64.b64decode(e["match_data"]["data"]))
+            self.assertIsNotNone(got, "the input reached the worker")
+            self.assertLessEqual(len(json.dumps(got, separators=(",", ":"))), 96 * 1024, "within the worker's read limit")
+            raw = base64.b64decode(got["match_data"]["data"]).decode()
+            written = text[text.index('{"type"'):-1]
+            self.assertEqual(raw, '{"from":' + json.dumps(self.alice["uid"]) + ',"payload":' + written + "}")
+
+            # The worker's payloads too, to each client with its delivery number.
+            zipped = '{"type": "qz_zip", "kind": "snapshot", "size": 1E3, "data": "eJzLSM3JyQcABiwCFQ=="}'
+            frame = '{"payload": ' + zipped + ', "to": [' + json.dumps(self.alice["uid"]) + "]}"
+            await worker.ws.send(json.dumps({"match_data_send": {"match_id": match, "op_code": "28",
+                                                                 "data": base64.b64encode(frame.encode()).decode()}}))
+            got = await alice.receive(lambda e: "match_data" in e)
+            self.assertEqual(base64.b64decode(got["match_data"]["data"]).decode(), '{"from":"server","payload":' + zipped + "}")
+            for peer in (alice, bob, worker):
+                await peer.close()
+
+        run(scenario())
+
     def test_a_token_that_is_not_a_session_is_refused_before_the_upgrade(self):
         async def scenario():
             for token in ("", "not-a-token", self.double.login()["token"] + "x"):
@@ -482,6 +528,7 @@ class MalformedMessages(DoubleCase):
         cases = [
             ("not json", "{ping"),
             ("NaN", '{"ping": NaN}'),
+            ("a number beyond a double", '{"cid": "1", "ping": {}, "x": 1e400}'),
             ("a list", "[1, 2]"),
             ("no known message", '{"cid": "1", "status_follow": {}}'),
             ("a message body that is not a record", '{"match_join": ["x"]}'),
@@ -491,6 +538,9 @@ class MalformedMessages(DoubleCase):
             ("match data not json", data("{payload")),
             ("frame nested deeper than 32", data('{"payload": {}, "x": ' + "[" * 32 + "]" * 32 + "}")),
             ("frame without a payload record", data('{"payload": "hello", "to": "server"}')),
+            ("frame with a number beyond a double", data('{"payload": {"type": "input", "x": -1e400}, "to": "server"}')),
+            ("frame with text after it", data('{"payload": {"type": "input"}, "to": "server"} {}')),
+            ("frame with a key that is not a text", data('{"payload": {"type": "input"}, 5: "server"}')),
             ("binary message", b"\x00\x01"),
         ]
 
