@@ -225,6 +225,17 @@ def admit(ctx, payload):
     return copy.deepcopy(ticket)
 
 
+def refuse_number(text):
+    raise ValueError(text)
+
+
+def finite_float(text):
+    value = float(text)
+    if not math.isfinite(value):
+        raise ValueError(text)
+    return value
+
+
 def whole(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
 
@@ -280,8 +291,10 @@ def submit(ctx, payload):
         return {"state": "rejected", "ticket": payload["ticket"], "reason": "cancelled"}
     text = payload.get("result_json")
     try:
-        result = json.loads(text) if isinstance(text, str) and len(text) <= RESULT_LIMIT else None
-    except ValueError:
+        # Strict JSON: a NaN or 1e400 score would be stored and sent back as no JSON at all.
+        result = json.loads(text, parse_constant=refuse_number, parse_float=finite_float) \
+            if isinstance(text, str) and len(text) <= RESULT_LIMIT else None
+    except (ValueError, RecursionError):
         result = None
     mode = attempt["ticket"]["preset"]["mode"]
     score = score_of(mode, result) if isinstance(result, dict) and result.get("mode") == mode else None
