@@ -339,6 +339,35 @@ def google_subject(token):
     raise Refusal(401, 16, "invalid google token")
 
 
+MAX_HEADER_LINE = 65536
+MAX_HEADERS = 100
+
+
+class Headers:
+    """A request's header fields in their order; names match whatever their case."""
+
+    def __init__(self, fields):
+        self.fields = fields
+
+    def get(self, name, default=None):
+        name = name.lower()
+        return next((v for k, v in self.fields if k.lower() == name), default)
+
+    def get_all(self, name, default=None):
+        name = name.lower()
+        found = [v for k, v in self.fields if k.lower() == name]
+        return found if found else default
+
+    def __contains__(self, name):
+        return self.get(name) is not None
+
+    def __getitem__(self, name):
+        return self.get(name)
+
+    def items(self):
+        return list(self.fields)
+
+
 class HeadDeadlines:
     """The requests whose line and headers are still arriving, each with its deadline; one
     thread ends those that pass it."""
@@ -477,12 +506,83 @@ class Handler(BaseHTTPRequestHandler):
         # Once a request has begun, its headers and body must arrive within READ_TIMEOUT.
         self.connection.settimeout(READ_TIMEOUT)
         self.body_unread = True
-        parsed = super().parse_request()
+        parsed = self.parse_head()
         HEADS.forget(self)
         if parsed and self.head_expired:
             self.send_error(HTTPStatus.REQUEST_TIMEOUT)
             return False
         return parsed
+
+    def parse_head(self):
+        """The standard library's parse_request, with the headers read by read_headers: its
+        e-mail parser took a fifth of a request's time. False once a refusal is sent."""
+        self.command = None
+        self.request_version = version = self.default_request_version
+        self.close_connection = True
+        self.requestline = requestline = str(self.raw_requestline, "iso-8859-1").rstrip("\r\n")
+        words = requestline.split()
+        if not words:
+            return False
+        if len(words) >= 3:
+            version = words[-1]
+            try:
+                if not version.startswith("HTTP/"):
+                    raise ValueError
+                major, minor = version.split("/", 1)[1].split(".")
+                number = int(major), int(minor)
+            except ValueError:
+                self.send_error(HTTPStatus.BAD_REQUEST)
+                return False
+            if number >= (1, 1):
+                self.close_connection = False
+            if number >= (2, 0):
+                self.send_error(HTTPStatus.HTTP_VERSION_NOT_SUPPORTED)
+                return False
+            self.request_version = version
+        if not 2 <= len(words) <= 3:
+            self.send_error(HTTPStatus.BAD_REQUEST)
+            return False
+        self.command, self.path = words[:2]
+        if len(words) == 2:
+            self.close_connection = True
+            if self.command != "GET":
+                self.send_error(HTTPStatus.BAD_REQUEST)
+                return False
+        if self.path.startswith("//"):
+            self.path = "/" + self.path.lstrip("/")
+        try:
+            self.headers = self.read_headers()
+        except ValueError:
+            self.send_error(HTTPStatus.REQUEST_HEADER_FIELDS_TOO_LARGE)
+            return False
+        connection = self.headers.get("Connection", "").lower()
+        if connection == "close":
+            self.close_connection = True
+        elif connection == "keep-alive":
+            self.close_connection = False
+        if self.headers.get("Expect", "").lower() == "100-continue" and self.request_version >= "HTTP/1.1":
+            return self.handle_expect_100()
+        return True
+
+    def read_headers(self):
+        """The header lines up to the empty one; ValueError past MAX_HEADER_LINE bytes a line or
+        MAX_HEADERS lines."""
+        fields = []
+        while True:
+            line = self.rfile.readline(MAX_HEADER_LINE + 1)
+            if len(line) > MAX_HEADER_LINE:
+                raise ValueError("header line too long")
+            if line in (b"\r\n", b"\n", b""):
+                return Headers(fields)
+            if len(fields) >= MAX_HEADERS:
+                raise ValueError("too many headers")
+            text = str(line, "iso-8859-1").rstrip("\r\n")
+            if text[:1] in (" ", "\t") and fields:  # a folded line continues the field before it
+                fields[-1] = (fields[-1][0], fields[-1][1] + " " + text.strip())
+                continue
+            name, colon, value = text.partition(":")
+            if colon:
+                fields.append((name, value.strip()))
 
     def handle_expect_100(self):
         # A client that waits for leave to send its body is refused before it sends it.
