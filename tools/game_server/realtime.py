@@ -70,7 +70,6 @@ import binascii
 import copy
 import hmac
 import json
-import math
 import re
 import select
 import socket
@@ -82,6 +81,8 @@ import uuid
 from websockets.connection import State
 from websockets.frames import Opcode
 from websockets.server import ServerConnection
+
+import strict_json
 
 MAX_MESSAGE = 65536
 # What a match peer's link reads (game/online/realtime_match_link): a frame of at most
@@ -122,24 +123,12 @@ def nesting_exceeds(text, limit):
     return False
 
 
-def refuse_constant(name):
-    raise ValueError(name)  # NaN and Infinity are not JSON
-
-
-def finite_float(text):
-    value = float(text)
-    if not math.isfinite(value):  # 1e400: JSON's grammar, but no number a peer could read back
-        raise ValueError(text)
-    return value
-
-
-STRICT = json.JSONDecoder(parse_constant=refuse_constant, parse_float=finite_float)
 SPACE = re.compile(r"[ \t\n\r]*")
 
 
 def dumps(value):
     """Compact JSON text; a value that is not JSON (NaN, infinity) raises rather than go out."""
-    return json.dumps(value, separators=(",", ":"), ensure_ascii=False, allow_nan=False)
+    return strict_json.dumps(value, separators=(",", ":"), ensure_ascii=False)
 
 
 def object_members(text):
@@ -156,12 +145,12 @@ def object_members(text):
         while True:
             if text[i:i + 1] != '"':
                 raise ValueError("a key is not a text")
-            key, i = STRICT.raw_decode(text, i)
+            key, i = strict_json.DECODER.raw_decode(text, i)
             i = SPACE.match(text, i).end()
             if text[i:i + 1] != ":":
                 raise ValueError("no colon")
             i = SPACE.match(text, i + 1).end()
-            value, end = STRICT.raw_decode(text, i)
+            value, end = strict_json.DECODER.raw_decode(text, i)
             out[key] = (value, text[i:end])
             i = SPACE.match(text, end).end()
             if text[i:i + 1] == "}":
@@ -182,7 +171,7 @@ def parse(text, what, members=False):
     try:
         if members:
             return object_members(text)
-        value = STRICT.decode(text)
+        value = strict_json.DECODER.decode(text)
     except (ValueError, RecursionError):
         raise Malformed("malformed " + what)
     if not isinstance(value, dict):
@@ -348,6 +337,7 @@ class Relay:
             if cid is not None:
                 answer = dict(answer, cid=cid)
             session.send(answer)
+        return answer
 
     def dispatch(self, session, envelope):
         for name, handler in (("match_create", self.create), ("match_join", self.join),

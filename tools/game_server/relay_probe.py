@@ -9,7 +9,8 @@
       frames the relay itself would never make).
   {"op": "relay_send", "match_id", "uid", "text"}
       takes `text` as a message that user's session sent on its WebSocket (for a message a
-      phone under test would never send); the answer goes to that session, as any answer.
+      phone under test would never send); the answer goes to that session, as any answer, and
+      comes back here too: {"ok": true, "answer": the envelope or null}.
   {"op": "relay_mute", "match_id", "uid", "muted": bool}
       while muted, nothing at all reaches that user's session (a connection gone quiet).
 
@@ -58,8 +59,7 @@ def send_as(relay, body):
     member = find(relay, body)
     if member is None or not isinstance(body.get("text"), str):
         return {"ok": False, "reason": "not_in_match"}
-    relay.message(member["session"], Opcode.TEXT, body["text"].encode())
-    return {"ok": True}
+    return {"ok": True, "answer": relay.message(member["session"], Opcode.TEXT, body["text"].encode())}
 
 
 def mute(relay, body):

@@ -63,7 +63,6 @@ import hashlib
 import hmac
 import importlib.util
 import json
-import math
 import os
 import re
 import secrets
@@ -93,6 +92,7 @@ except ImportError:
 import launcher
 import relay_probe
 import storage
+from strict_json import dumps, loads
 
 realtime = None
 if websockets is not None:
@@ -119,29 +119,6 @@ class Refusal(Exception):
         super().__init__(message)
         self.status, self.code, self.message = status, code, message
         self.close, self.headers = close, tuple(headers)
-
-
-def no_constant(name):
-    # NaN and Infinity are not JSON: they would also poison the log the tests read back.
-    raise ValueError(name)
-
-
-def finite_float(text):
-    # 1e400 is JSON's grammar but no double: taken, it would go out again as Infinity.
-    value = float(text)
-    if not math.isfinite(value):
-        raise ValueError(text)
-    return value
-
-
-def loads(text):
-    """JSON text as the double takes it: no NaN, no Infinity, no number beyond a double."""
-    return json.loads(text, parse_constant=no_constant, parse_float=finite_float)
-
-
-def dumps(value, **options):
-    """JSON text as the double sends it: a value that is not JSON raises instead of going out."""
-    return json.dumps(value, allow_nan=False, **options)
 
 
 def parse_json(raw, refusal):

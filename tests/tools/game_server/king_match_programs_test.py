@@ -5,7 +5,9 @@ makes its first start (language, guest login, age), opens the online page and la
 search; the queue puts both in one match with four bots, the instance hosts it, both phones play
 the round (their cars left idle) to its results, whose XP panel shows the server's receipt once
 the pilot has been synced. Both phones show the same table, each naming its own seat; the double
-credited each pilot once, and each phone's local ledger holds that XP once.
+credited each pilot once, and each phone's local ledger holds that XP once. Mid-round one seat
+sends the largest input the double takes and a malformed frame, and the instance is sent an
+envelope over what it reads (online_test.HostileMessages): each costs that message only.
 
 Every program is killed at its limit; the whole test is bounded by those limits.
 
@@ -149,7 +151,10 @@ class KingMatchOnTwoPhones(unittest.TestCase):
         for phone in phones:
             phone.write_script()
             phone.start()
+        hostile = online_test.HostileMessages(double)
+        hostile.start()
         codes = [phone.wait() for phone in phones]
+        hostile.check(self)
         for phone, code in zip(phones, codes):
             self.assertEqual(code, 0, phone.output[-4000:])
             self.assertNotIn("ui script line", phone.output)

@@ -28,6 +28,7 @@ import shlex
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
@@ -172,6 +173,67 @@ class Peer:
 
     async def close(self):
         await self.ws.close()
+
+
+def largest_input(match_id, seq=1):
+    """A phone's input envelope as large as the double takes (about 63.5 KB), its numbers written
+    1E15: serialised again they would take 18 characters each instead of 4."""
+    head = '{"to": "server", "payload": {"type": "input", "seq": %d, "gas": true, "brake": false, ' \
+           '"steering": 0, "pad": [' % seq
+    count = (48900 - len(head)) // 5 - 2
+    text = head + ",".join(["1E15"] * count) + "]}}"
+    return json.dumps({"match_data_send": {"match_id": match_id, "op_code": "28",
+                                           "data": base64.b64encode(text.encode()).decode()}}), text
+
+
+class HostileMessages(threading.Thread):
+    """While the match is played: once the instance and `clients` phones have joined and `after`
+    seconds passed, the largest input a phone's seat can send (largest_input), a frame that is not
+    JSON from the same seat, and to the instance an envelope over what its link reads. Each must
+    cost that message only: the match goes on to its result. `sent` holds (what, control answer)."""
+
+    def __init__(self, double, clients=2, after=20.0, limit=240.0):
+        super().__init__(daemon=True)
+        self.double, self.clients, self.after, self.limit = double, clients, after, limit
+        self.sent = []
+
+    def joined(self):
+        matches = self.double.control({"op": "relay_members"})["matches"]
+        for match_id, members in matches.items():
+            roles = [m["role"] for m in members]
+            if "worker" in roles and roles.count("client") >= self.clients:
+                return match_id, members
+        return None
+
+    def run(self):
+        found = wait_for(self.joined, self.limit)
+        if not found:
+            return
+        time.sleep(self.after)
+        match_id, members = found
+        phone = next(m["user_id"] for m in members if m["role"] == "client")
+        worker = next(m["user_id"] for m in members if m["role"] == "worker")
+        envelope, _ = largest_input(match_id, seq=900000)
+        garbage = json.dumps({"match_data_send": {"match_id": match_id, "op_code": "28",
+                                                  "data": base64.b64encode(b'{"payload": {"type": "input"').decode()}})
+        huge = '{"from": "%s", "payload": {"type": "input", "pad": "%s"}}' % (phone, "x" * 120000)
+        for what, body in (
+                ("largest input", {"op": "relay_send", "match_id": match_id, "uid": phone, "text": envelope}),
+                ("malformed frame", {"op": "relay_send", "match_id": match_id, "uid": phone, "text": garbage}),
+                ("envelope over the instance's limit",
+                 {"op": "relay_emit", "match_id": match_id, "uid": worker,
+                  "data": base64.b64encode(huge.encode()).decode()})):
+            self.sent.append((what, self.double.control(body)))
+
+    def check(self, test):
+        """The three went out, the input was forwarded (no answer), the malformed frame refused."""
+        self.join(self.limit)
+        answers = dict(self.sent)
+        test.assertEqual(list(answers), ["largest input", "malformed frame", "envelope over the instance's limit"],
+                         "the match was joined and the messages sent")
+        test.assertEqual(answers["largest input"], {"ok": True, "answer": None}, "forwarded as it is")
+        test.assertEqual(answers["malformed frame"]["answer"]["error"]["code"], 3)
+        test.assertTrue(answers["envelope over the instance's limit"]["ok"])
 
 
 def run(scenario, limit=30):
@@ -472,11 +534,7 @@ class Relay(DoubleCase):
             caps = await worker.frame("wire_capabilities")
             self.assertEqual(sorted(caps["payload"]["codec_peers"]), sorted([self.alice["uid"], self.bob["uid"]]))
 
-            head = '{"to": "server", "payload": {"type":"input", "seq": 1, "v": ['
-            count = (48900 - len(head)) // 5 - 2
-            text = head + ",".join(["1E15"] * count) + "]}}"
-            envelope = json.dumps({"match_data_send": {"match_id": match, "op_code": "28",
-                                                       "data": base64.b64encode(text.encode()).decode()}})
+            envelope, text = largest_input(match)
             self.assertGreater(len(envelope), 63 * 1024)
             self.assertLessEqual(len(envelope), 64 * 1024)
             await alice.ws.send(envelope)

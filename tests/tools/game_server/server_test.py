@@ -207,6 +207,23 @@ class MalformedRequests(LocalServerCase):
 
 
 class SlowRequests(LocalServerCase):
+    def assert_times_out(self, pieces):
+        """Sends `pieces` a tenth of a second apart (until the double answers): a 408 comes after
+        the read time-out, and the connection closes."""
+        with self.connect() as sock:
+            started = time.monotonic()
+            deadline = started + IO_LIMIT
+            for piece in pieces:
+                sock.sendall(piece)
+                if select.select([sock], [], [], 0.1)[0]:
+                    break
+            reply = read_reply(sock, deadline)
+            elapsed = time.monotonic() - started
+            self.assert_refusal(reply, 408, "request timed out")
+            self.assertGreaterEqual(elapsed, READ_TIMEOUT * 0.9)
+            self.assertLess(elapsed, READ_TIMEOUT + 2.5)
+            self.assertTrue(closed_after(sock, deadline))
+
     def test_a_short_body_times_out_with_a_408(self):
         cases = [
             ("body stops short", [post("/v2/account/authenticate/device", '{"id"', length=40)]),
@@ -214,20 +231,8 @@ class SlowRequests(LocalServerCase):
             ("body trickles", [post("/v2/account/authenticate/device", "", length=40)] + [b" "] * 30),
         ]
         for name, pieces in cases:
-            with self.subTest(name), self.connect() as sock:
-                started = time.monotonic()
-                deadline = started + IO_LIMIT
-                for piece in pieces:
-                    sock.sendall(piece)
-                    ready, _, _ = select.select([sock], [], [], 0.1)
-                    if ready:
-                        break
-                reply = read_reply(sock, deadline)
-                elapsed = time.monotonic() - started
-                self.assert_refusal(reply, 408, "request timed out")
-                self.assertGreaterEqual(elapsed, READ_TIMEOUT * 0.9)
-                self.assertLess(elapsed, READ_TIMEOUT + 2.5)
-                self.assertTrue(closed_after(sock, deadline))
+            with self.subTest(name):
+                self.assert_times_out(pieces)
         self.assert_still_serving()
 
     def test_a_head_that_trickles_times_out_with_a_408(self):
@@ -238,19 +243,8 @@ class SlowRequests(LocalServerCase):
             ("headers", b"GET /v2/account HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + b"y" * 40 + b"\r\n\r\n"),
         ]
         for name, head in cases:
-            with self.subTest(name), self.connect() as sock:
-                started = time.monotonic()
-                deadline = started + IO_LIMIT
-                for byte in head[:-1]:
-                    sock.sendall(bytes([byte]))
-                    if select.select([sock], [], [], 0.1)[0]:
-                        break
-                reply = read_reply(sock, deadline)
-                elapsed = time.monotonic() - started
-                self.assert_refusal(reply, 408, "request timed out")
-                self.assertGreaterEqual(elapsed, READ_TIMEOUT * 0.9)
-                self.assertLess(elapsed, READ_TIMEOUT + 2.5)
-                self.assertTrue(closed_after(sock, deadline))
+            with self.subTest(name):
+                self.assert_times_out([bytes([byte]) for byte in head[:-1]])
         self.assert_still_serving()
 
     def test_stalled_headers_close_the_connection(self):

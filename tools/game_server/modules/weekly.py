@@ -48,11 +48,12 @@ version moves on so the pilot's next sync takes it.
 """
 
 import copy
-import json
 import math
 import re
 import time
 import uuid
+
+import strict_json
 
 CAMPAIGN = "weekly-v1"
 REVISION = 2
@@ -225,17 +226,6 @@ def admit(ctx, payload):
     return copy.deepcopy(ticket)
 
 
-def refuse_number(text):
-    raise ValueError(text)
-
-
-def finite_float(text):
-    value = float(text)
-    if not math.isfinite(value):
-        raise ValueError(text)
-    return value
-
-
 def whole(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
 
@@ -292,8 +282,7 @@ def submit(ctx, payload):
     text = payload.get("result_json")
     try:
         # Strict JSON: a NaN or 1e400 score would be stored and sent back as no JSON at all.
-        result = json.loads(text, parse_constant=refuse_number, parse_float=finite_float) \
-            if isinstance(text, str) and len(text) <= RESULT_LIMIT else None
+        result = strict_json.loads(text) if isinstance(text, str) and len(text) <= RESULT_LIMIT else None
     except (ValueError, RecursionError):
         result = None
     mode = attempt["ticket"]["preset"]["mode"]
