@@ -835,6 +835,9 @@ def main():
     global SERVER_KEY, READ_TIMEOUT, RELAY, LAUNCHER
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=7350)
+    # Loopback unless a test host that the double serves from its own network namespace says
+    # otherwise (the instances it launches still reach it on loopback).
+    parser.add_argument("--host", default="127.0.0.1", help="the address to listen on")
     parser.add_argument("--server-key", default=os.environ.get("VELKSTRA_SERVER_KEY", "0" * 64))
     parser.add_argument("--stdin-lifeline", action="store_true", help="stop when stdin closes")
     parser.add_argument("--read-timeout", type=float, default=READ_TIMEOUT,
@@ -857,7 +860,7 @@ def main():
     RELAY = realtime.Relay(STATE, STATE.persist) if realtime else None
     if RELAY is not None:
         CONTROLS.update(relay_probe.controls(RELAY))
-    server = Server(("127.0.0.1", args.port), Handler)
+    server = Server((args.host, args.port), Handler)
     server.daemon_threads = True
     LAUNCHER = launcher.Launcher(args.instance_command, server.server_address[1], SERVER_KEY, STATE, STATE.persist,
                                  args.instance_ceiling)
