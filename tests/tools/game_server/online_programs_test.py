@@ -5,7 +5,7 @@ guest, age) to the online page, the mode chosen and the search launched; the que
 match with both of them (and bots in a Coliseum); both play the round at the real pace to its
 results (the round end's announcement, then the results screen, whose XP shows the server's
 receipt as saved), and each pilot's cloud copy on the double and local ledger hold the round's XP
-once. Mid-round one seat sends the largest input the double takes and a malformed frame, and
+once. Once both are in the match one seat sends the largest input the double takes and a malformed frame, and
 the instance is sent an envelope over what it reads (online_test.HostileMessages): each costs
 that message only. Every program is killed at its limit, under the test's.
 

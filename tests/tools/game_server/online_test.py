@@ -51,9 +51,10 @@ TICKET = re.compile(r"[A-Za-z0-9._-]{1,128}")
 class Double:
     """One run of the double on a free loopback port."""
 
-    def __init__(self, *args):
-        self.proc = subprocess.Popen([sys.executable, SERVER, "--port", "0", "--stdin-lifeline", "--server-key", KEY,
-                                      *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    def __init__(self, *args, prefix=()):
+        # `prefix` runs it elsewhere (a network namespace's `ip netns exec NS`).
+        self.proc = subprocess.Popen([*prefix, sys.executable, SERVER, "--port", "0", "--stdin-lifeline",
+                                      "--server-key", KEY, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         ready, _, _ = select.select([self.proc.stdout], [], [], 10)
         line = self.proc.stdout.readline().decode() if ready else ""
         if not line.startswith("LISTENING "):
@@ -187,12 +188,12 @@ def largest_input(match_id, seq=1):
 
 
 class HostileMessages(threading.Thread):
-    """While the match is played: once the instance and `clients` phones have joined and `after`
-    seconds passed, the largest input a phone's seat can send (largest_input), a frame that is not
+    """Once the instance and `clients` phones have joined and `after` seconds passed (soon, so
+    that even a short duel still has its instance), the largest input a phone's seat can send (largest_input), a frame that is not
     JSON from the same seat, and to the instance an envelope over what its link reads. Each must
     cost that message only: the match goes on to its result. `sent` holds (what, control answer)."""
 
-    def __init__(self, double, clients=2, after=20.0, limit=240.0):
+    def __init__(self, double, clients=2, after=3.0, limit=240.0):
         super().__init__(daemon=True)
         self.double, self.clients, self.after, self.limit = double, clients, after, limit
         self.sent = []
@@ -233,7 +234,7 @@ class HostileMessages(threading.Thread):
                          "the match was joined and the messages sent")
         test.assertEqual(answers["largest input"], {"ok": True, "answer": None}, "forwarded as it is")
         test.assertEqual(answers["malformed frame"]["answer"]["error"]["code"], 3)
-        test.assertTrue(answers["envelope over the instance's limit"]["ok"])
+        test.assertTrue(answers["envelope over the instance's limit"]["ok"], "the instance was still in the match")
 
 
 def run(scenario, limit=30):
