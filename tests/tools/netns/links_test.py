@@ -66,8 +66,9 @@ class Links(unittest.TestCase):
         host = self.net.host("host")
         for guest in guests:
             self.echo(guest)
-        # Each guest answers the host's broadcast.
-        self.assertEqual(self.ping(host, netns.PREFIX + "255", 5)["from"], sorted(g.address for g in guests))
+        # Each guest answers the host's broadcast, the network's and the limited one.
+        for address in (netns.PREFIX + "255", "255.255.255.255"):
+            self.assertEqual(self.ping(host, address, 5)["from"], sorted(g.address for g in guests), address)
         self.net.partition(guests[0])
         self.assertEqual(self.ping(host, guests[0].address, 10)["lost"], 10, "cut off")
         self.assertEqual(self.ping(host, guests[1].address, 10)["lost"], 0, "the other guest still answers")

@@ -15,6 +15,8 @@ tests run side by side never meet. `unavailable()` says why a machine cannot run
 (not root, no `ip netns`, a tool missing), so they skip with that message.
 """
 
+import contextlib
+import ctypes
 import os
 import shutil
 import signal
@@ -99,6 +101,9 @@ class Network:
             "netns", self.switch)
         self.exec(host, "ip", "addr", "add", host.address + "/24", "dev", "eth0")
         self.exec(host, "ip", "link", "set", "eth0", "up")
+        # As on a phone's Wi-Fi, everything leaves by the link (the limited broadcast too); the
+        # bridge leads nowhere else.
+        self.exec(host, "ip", "route", "add", "default", "dev", "eth0")
         if delay_ms:
             self.delay(host, delay_ms, jitter_ms)
         else:
@@ -154,6 +159,25 @@ class Network:
 
     def heal(self, host):
         self.sw("nft", "flush", "chain", "bridge", "vk", "cut%d" % host.index)
+
+    @contextlib.contextmanager
+    def inside(self, host):
+        """The calling thread (and the threads it starts meanwhile) in the host's namespace: a
+        test's own requests to a server there, on that host's loopback."""
+        libc = ctypes.CDLL(None, use_errno=True)
+        CLONE_NEWNET = 0x40000000
+        home = os.open("/proc/thread-self/ns/net", os.O_RDONLY)
+        there = os.open("/run/netns/" + host.ns, os.O_RDONLY)
+        try:
+            if libc.setns(there, CLONE_NEWNET) != 0:
+                raise OSError(ctypes.get_errno(), "setns " + host.ns)
+            try:
+                yield
+            finally:
+                libc.setns(home, CLONE_NEWNET)
+        finally:
+            os.close(there)
+            os.close(home)
 
     def popen(self, host, command, **kwargs):
         """`command` started inside the host's namespace; ended by `close` if still running."""
