@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a developer's tests throw at the game server double, over loopback: 500 WebSockets open at
 once, each answered; the rate of RPCs that four clients on kept-alive connections get through
-(printed, with a floor low enough for a slow machine); a request line sent a byte a second, timed
+(printed: a figure, not a verdict); a request line sent a byte a second, timed
 out with its 408 while the double serves others; and numbers JSON cannot carry back (1e400, NaN)
 refused, so that every reply parses as strict JSON. Each part bounds its own time.
 
@@ -31,7 +31,6 @@ import websockets  # noqa: E402
 SOCKETS = 500
 RPC_SECONDS = 3.0
 RPC_CLIENTS = 4
-RPC_FLOOR = 1000  # per second; the double reaches about twice that on an idle machine
 ACCOUNTS = 200  # accounts in the state while the RPCs run: the rate must not fall with them
 
 
@@ -49,7 +48,8 @@ def strict(text):
 
 
 def rpc_client(port, token, until, answers):
-    """Calls the capabilities RPC on one kept-alive connection until `until`; puts its count."""
+    """Calls the capabilities RPC on one kept-alive connection until `until`; puts its count, or
+    -1 after an answer other than 200."""
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=online_test.IO_LIMIT)
     headers = {"Authorization": "Bearer " + token, "Content-Type": "application/json"}
     body = json.dumps(json.dumps({"action": "capabilities"}))
@@ -60,6 +60,7 @@ def rpc_client(port, token, until, answers):
             reply = connection.getresponse()
             reply.read()
             if reply.status != 200:
+                count = -1
                 break
             count += 1
     finally:
@@ -105,12 +106,15 @@ class Load(online_test.DoubleCase):
                    for u in users]
         for client in clients:
             client.start()
-        total = sum(answers.get(timeout=RPC_SECONDS + 30) for _ in clients)
+        counts = [answers.get(timeout=RPC_SECONDS + 30) for _ in clients]
         for client in clients:
             client.join(10)
-        rate = total / RPC_SECONDS
+        self.assertNotIn(-1, counts, "every call answered")
+        self.assertTrue(all(counts), counts)
+        # The rate is a figure, not a verdict: a timed floor would fail on a busy machine (CI runs
+        # tests side by side). It is printed for whoever runs the test on a quiet one.
+        rate = sum(counts) / RPC_SECONDS
         print(f"\nRPC rate: {rate:.0f}/s ({RPC_CLIENTS} kept-alive clients, {ACCOUNTS} accounts)", flush=True)
-        self.assertGreaterEqual(rate, RPC_FLOOR)
 
     def test_a_request_line_sent_a_byte_a_second_times_out(self):
         # The double's own read time-out (5 s), as a developer's run has it.

@@ -210,6 +210,10 @@ class Network:
                 pids = run("ip", "netns", "pids", ns, check=False).stdout.split()
                 if not pids:
                     break
+                # Not this test itself, whose thread may stand in the server's namespace.
+                pids = [pid for pid in pids if pid != str(os.getpid())]
+                if not pids:
+                    break
                 for pid in pids:
                     try:
                         os.kill(int(pid), signal.SIGKILL)
