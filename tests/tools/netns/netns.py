@@ -64,6 +64,9 @@ class Host:
         return "Host(%s %s)" % (self.name, self.address)
 
 
+OPEN = []  # the networks not yet closed, for a test stopped by a signal (main)
+
+
 class Network:
     def __init__(self):
         # Unique across the tests that run at once: namespace names are the machine's.
@@ -73,6 +76,7 @@ class Network:
         self.procs = []
         self.folder = tempfile.mkdtemp(prefix="velkstra-netns-")
         self.closed = False
+        OPEN.append(self)
         try:
             run("ip", "netns", "add", self.switch)
             self.sw("ip", "link", "set", "lo", "up")
@@ -194,6 +198,8 @@ class Network:
         if self.closed:
             return
         self.closed = True
+        if self in OPEN:
+            OPEN.remove(self)
         for proc in self.procs:
             if proc.poll() is None:
                 proc.terminate()
@@ -228,6 +234,15 @@ def main():
     """unittest.main for a namespace test file, or exit SKIPPED with the reason this machine
     cannot run it (CTest shows the test as skipped, its output the reason)."""
     import unittest
+
+    def stopped(signum, _frame):
+        # A time limit's SIGTERM (CTest's, timeout's) still removes what the test made.
+        for network in list(OPEN):
+            network.close()
+        raise SystemExit(128 + signum)
+
+    signal.signal(signal.SIGTERM, stopped)
+    signal.signal(signal.SIGINT, stopped)
     reason = unavailable()
     if reason:
         print("SKIPPED: " + reason, flush=True)
