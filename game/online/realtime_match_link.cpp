@@ -28,6 +28,10 @@ constexpr std::array<std::string_view, 6> REALTIME = {"input", "snapshot", "race
 constexpr std::array<std::string_view, 3> BARRIER = {"begin", "result", "closed"};
 // An envelope carries at most one frame of MAX_RECEIVED_BYTES as Base64 and a few fields.
 constexpr std::size_t MAX_ENVELOPE_BYTES = 96 * 1024;
+// What the socket reads of one message before it gives up on the connection. A message over the
+// envelope's size but under this is read and dropped alone (receive_text): one peer's oversized
+// frame must not close the match for everyone.
+constexpr std::size_t MAX_SOCKET_MESSAGE_BYTES = 1024 * 1024;
 
 bool one_of(std::string_view value, const auto& list) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -240,7 +244,7 @@ void RealtimeMatchLink::join(Record metadata) {
     }
     socket_ = std::make_unique<net::WebSocketClient>();
     net::WebSocketRoute route =
-        server_route::realtime_socket({scheme, host, port, ca_file, CONNECT_TIMEOUT_SECONDS}, session_.token, MAX_ENVELOPE_BYTES);
+        server_route::realtime_socket({scheme, host, port, ca_file, CONNECT_TIMEOUT_SECONDS}, session_.token, MAX_SOCKET_MESSAGE_BYTES);
     join_cid_ = std::to_string(++cid_serial_);
     // The join goes out as soon as the socket opens (process() sees `opened`).
     join_request_ = Record{{"match_id", records::get_text(assignment, "match_id")}, {"metadata", metadata}};

@@ -30,11 +30,15 @@ authoritative, and the double is its match handler:
   - Only op code 28 is relayed; its data is the UTF-8 JSON text of a frame. A client's frame
     {"payload", "to": "server"} reaches the worker as {"from": <the client's user id>, "payload"};
     a worker's frame {"payload", "to": id | [ids] | absent for all} reaches each listed client as
-    {"from": "server", "payload"}. Payloads, compressed ones included, pass untouched; frames for
-    anyone else are dropped. Frames the double emits carry no sender presence.
+    {"from": "server", "payload"}. Payloads, compressed ones included, pass untouched: the frame
+    is joined around the payload's text as its sender wrote it, never serialised again (a result
+    excepted, which gets its receipt). A frame that would then be over what a match peer reads
+    (PEER_FRAME_BYTES, or an envelope over PEER_ENVELOPE_BYTES) is not sent, and its sender gets
+    an "error" (code 3, "frame too large to forward"). Frames for anyone else are dropped. Frames
+    the double emits carry no sender presence.
   - "wire_capabilities" {"type", "version": 2, "batch": true, "codec_peers", "state_peers",
-    "snapshot_source"} goes to the worker when it joins, and again whenever a client joins or
-    leaves: codec peers are the clients whose join metadata had "qz_codec" "deflate-json-v1",
+    "snapshot_source"} goes to the worker when it joins, again when it says "worker_ready" (its
+    link reads nothing before its join is answered), and whenever a client joins or leaves: codec peers are the clients whose join metadata had "qz_codec" "deflate-json-v1",
     state peers (user id -> session id) those with "qz_state" "fixed-fields-v1"; the double sets no
     snapshot source.
   - "peer_left" {"type", "peer"}: to the worker when a client leaves (its user id), to every
@@ -49,7 +53,8 @@ authoritative, and the double is its match handler:
     ledger `xp.total`, and recorded in the match record; re-sent results carry the same receipt.
 
 Refusals: a message over MAX_MESSAGE bytes closes the WebSocket with 1009 before it is parsed; a
-text that is not UTF-8 JSON, nests deeper than MAX_DEPTH, is not an object, or names no known
+text that is not UTF-8 JSON (NaN, Infinity and numbers beyond a double's range are not taken:
+nothing the double sends is other than JSON), nests deeper than MAX_DEPTH, is not an object, or names no known
 message gets an "error" envelope (code 3) and the connection goes on; so does match data that
 is not Base64 of a JSON frame, or a frame without a record `payload`. Binary messages are refused
 the same way. Nothing a peer sends stops the double.
@@ -65,6 +70,7 @@ import binascii
 import copy
 import hmac
 import json
+import re
 import select
 import socket
 import threading
@@ -76,7 +82,14 @@ from websockets.connection import State
 from websockets.frames import Opcode
 from websockets.server import ServerConnection
 
+import strict_json
+
 MAX_MESSAGE = 65536
+# What a match peer's link reads (game/online/realtime_match_link): a frame of at most
+# PEER_FRAME_BYTES inside an envelope of at most PEER_ENVELOPE_BYTES. Anything bigger would
+# close its socket, so the relay never sends it.
+PEER_FRAME_BYTES = 65536
+PEER_ENVELOPE_BYTES = 96 * 1024
 MAX_DEPTH = 32
 WRITE_LIMIT = 5.0  # seconds a peer may leave its socket full before it is dropped
 MATCH_OP = 28
@@ -110,11 +123,55 @@ def nesting_exceeds(text, limit):
     return False
 
 
-def parse(text, what):
+SPACE = re.compile(r"[ \t\n\r]*")
+
+
+def dumps(value):
+    """Compact JSON text; a value that is not JSON (NaN, infinity) raises rather than go out."""
+    return strict_json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+
+
+def object_members(text):
+    """The members of the JSON object `text`, as {key: (value, the value's own text)}; ValueError
+    when it is not one. The texts let a payload be forwarded exactly as its sender wrote it."""
+    i = SPACE.match(text, 0).end()
+    if text[i:i + 1] != "{":
+        raise ValueError("not an object")
+    out = {}
+    i = SPACE.match(text, i + 1).end()
+    if text[i:i + 1] == "}":
+        i += 1
+    else:
+        while True:
+            if text[i:i + 1] != '"':
+                raise ValueError("a key is not a text")
+            key, i = strict_json.DECODER.raw_decode(text, i)
+            i = SPACE.match(text, i).end()
+            if text[i:i + 1] != ":":
+                raise ValueError("no colon")
+            i = SPACE.match(text, i + 1).end()
+            value, end = strict_json.DECODER.raw_decode(text, i)
+            out[key] = (value, text[i:end])
+            i = SPACE.match(text, end).end()
+            if text[i:i + 1] == "}":
+                i += 1
+                break
+            if text[i:i + 1] != ",":
+                raise ValueError("no comma")
+            i = SPACE.match(text, i + 1).end()
+    if SPACE.match(text, i).end() != len(text):
+        raise ValueError("text after the object")
+    return out
+
+
+def parse(text, what, members=False):
+    """The JSON object of a peer's text (its members with their texts when `members`)."""
     if len(text.encode("utf-8", "surrogatepass")) > MAX_MESSAGE or nesting_exceeds(text, MAX_DEPTH):
         raise Malformed(what + " too large or too deep")
     try:
-        value = json.loads(text, parse_constant=lambda name: (_ for _ in ()).throw(ValueError(name)))
+        if members:
+            return object_members(text)
+        value = strict_json.DECODER.decode(text)
     except (ValueError, RecursionError):
         raise Malformed("malformed " + what)
     if not isinstance(value, dict):
@@ -172,9 +229,11 @@ class Session:
                     raise TimeoutError("peer does not read")
 
     def send(self, envelope):
+        self.send_text(dumps(envelope))
+
+    def send_text(self, text):
         if self.closed or self.muted:
             return
-        text = json.dumps(envelope, separators=(",", ":"), ensure_ascii=False)
         with self.write_lock:
             try:
                 self.protocol.send_text(text.encode())
@@ -278,6 +337,7 @@ class Relay:
             if cid is not None:
                 answer = dict(answer, cid=cid)
             session.send(answer)
+        return answer
 
     def dispatch(self, session, envelope):
         for name, handler in (("match_create", self.create), ("match_join", self.join),
@@ -407,14 +467,21 @@ class Relay:
             text = raw.decode("utf-8")
         except (binascii.Error, ValueError):
             raise Malformed("match data is not base64 of utf-8 text")
-        frame = parse(text, "frame")
-        payload = frame.get("payload")
+        members = parse(text, "frame", members=True)
+        payload, payload_text = members.get("payload", (None, ""))
         if not isinstance(payload, dict):
             raise Malformed("frame has no payload record")
+        frame = {key: value for key, (value, _) in members.items()}
         if member["role"] == "worker":
-            self.from_worker(match, frame, payload)
-        elif frame.get("to", "server") == "server":
-            self.to_worker(match, payload, sender=session.uid)
+            if payload.get("type") == "worker_ready":
+                # The worker's link reads the match only once its join is answered: what it was
+                # sent before (the capabilities of enter()) never reached it.
+                self.capabilities(match)
+                return None
+            return self.from_worker(match, frame, payload, payload_text)
+        if frame.get("to", "server") == "server":
+            if not self.to_worker(match, payload, sender=session.uid, payload_text=payload_text):
+                return {"error": {"code": 3, "message": "frame too large to forward"}}
         else:
             self.dropped += 1
         return None
@@ -429,27 +496,51 @@ class Relay:
                 member["session"].send(out)
         return None
 
-    def emit(self, match, session, frame, reliable=True):
-        text = json.dumps(frame, separators=(",", ":"), ensure_ascii=False)
-        session.send({"match_data": {"match_id": match.match_id, "op_code": str(MATCH_OP),
-                                     "data": base64.b64encode(text.encode()).decode(), "reliable": reliable}})
+    def emit(self, match, session, frame_text, reliable=True):
+        """Sends one frame text to a member as match data; False, sending nothing, when it is
+        more than a match peer reads."""
+        raw = frame_text.encode()
+        if len(raw) > PEER_FRAME_BYTES:
+            return False
+        envelope = dumps({"match_data": {"match_id": match.match_id, "op_code": str(MATCH_OP),
+                                         "data": base64.b64encode(raw).decode(), "reliable": reliable}})
+        if len(envelope.encode()) > PEER_ENVELOPE_BYTES:
+            return False
+        session.send_text(envelope)
+        return True
 
-    def to_worker(self, match, payload, sender="server"):
+    @staticmethod
+    def frame_text(sender, payload_text, delivery=None):
+        """The frame {"from", "payload", "qz_delivery"?} joined around the payload's own text, so
+        that a payload reaches its peers as it was written, its numbers untouched."""
+        tail = ',"qz_delivery":' + dumps(delivery) if delivery is not None else ""
+        return '{"from":' + dumps(sender) + ',"payload":' + payload_text + tail + "}"
+
+    def to_worker(self, match, payload, sender="server", payload_text=None):
+        """Forwards a payload to the worker; False when it could not go as it is (too large)."""
         worker = match.worker()
         if worker is None:
             self.dropped += 1
-            return
-        self.emit(match, worker["session"], {"from": sender, "payload": payload})
+            return True
+        text = self.frame_text(sender, dumps(payload) if payload_text is None else payload_text)
+        if not self.emit(match, worker["session"], text):
+            self.dropped += 1
+            return False
+        return True
 
-    def to_client(self, match, client, payload):
-        frame = {"from": "server", "payload": payload}
+    def to_client(self, match, client, payload, payload_text=None):
         kind = payload.get("kind") if payload.get("type") == "qz_zip" else payload.get("type")
+        delivery = None
         if kind in REALTIME_TYPES and client["meta"].get("qz_delivery") == "latest-ack-v1":
             client["seq"] = client["seq"] % 2147483647 + 1
-            frame["qz_delivery"] = {"seq": client["seq"]}
-        self.emit(match, client["session"], frame)
+            delivery = {"seq": client["seq"]}
+        text = self.frame_text("server", dumps(payload) if payload_text is None else payload_text, delivery)
+        if not self.emit(match, client["session"], text):
+            self.dropped += 1
+            return False
+        return True
 
-    def from_worker(self, match, frame, payload):
+    def from_worker(self, match, frame, payload, payload_text):
         to = frame.get("to")
         clients = {c["session"].uid: c for c in match.clients()}
         if to is None:
@@ -460,21 +551,24 @@ class Relay:
             targets = [t for t in to if isinstance(t, str)]
         else:
             self.dropped += 1
-            return
+            return None
         is_result = payload.get("type") == "result"
         if is_result:
             self.record_result(match, payload)
+        refused = False
         for uid in targets:
             client = clients.get(uid)
             if client is None:
                 self.dropped += 1
                 continue
-            copy_for = payload
             if is_result:
                 receipt = self.credit(match, uid, payload)
                 if receipt is not None:
-                    copy_for = dict(payload, xp=receipt)
-            self.to_client(match, client, copy_for)
+                    # Each seat's copy carries its own receipt: a record of the double's making.
+                    refused |= not self.to_client(match, client, dict(payload, xp=receipt))
+                    continue
+            refused |= not self.to_client(match, client, payload, payload_text)
+        return {"error": {"code": 3, "message": "frame too large to forward"}} if refused else None
 
     def capabilities(self, match):
         clients = match.clients()

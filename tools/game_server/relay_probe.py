@@ -7,6 +7,10 @@
       sends one match data message of op code 28 to that user's session in the match, as the
       match handler would (no sender presence): `frame` is serialised, `data` sent as given (for
       frames the relay itself would never make).
+  {"op": "relay_send", "match_id", "uid", "text"}
+      takes `text` as a message that user's session sent on its WebSocket (for a message a
+      phone under test would never send); the answer goes to that session, as any answer, and
+      comes back here too: {"ok": true, "answer": the envelope or null}.
   {"op": "relay_mute", "match_id", "uid", "muted": bool}
       while muted, nothing at all reaches that user's session (a connection gone quiet).
 
@@ -15,6 +19,8 @@ They run under the state's lock, like every change of a match.
 
 import base64
 import json
+
+from websockets.frames import Opcode
 
 SECRET_KEYS = ("ticket", "worker_token")
 
@@ -49,6 +55,13 @@ def emit(relay, body):
     return {"ok": True}
 
 
+def send_as(relay, body):
+    member = find(relay, body)
+    if member is None or not isinstance(body.get("text"), str):
+        return {"ok": False, "reason": "not_in_match"}
+    return {"ok": True, "answer": relay.message(member["session"], Opcode.TEXT, body["text"].encode())}
+
+
 def mute(relay, body):
     member = find(relay, body)
     if member is None:
@@ -60,4 +73,5 @@ def mute(relay, body):
 def controls(relay):
     return {"relay_members": lambda state, body: members(relay, body),
             "relay_emit": lambda state, body: emit(relay, body),
+            "relay_send": lambda state, body: send_as(relay, body),
             "relay_mute": lambda state, body: mute(relay, body)}

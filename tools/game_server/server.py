@@ -40,9 +40,10 @@ Test control (loopback only, no authentication: this server is never deployed):
 Malformed requests are refused with a JSON answer in the shape of every other refusal,
 {"error", "message", "code": <gRPC status>}, never a dropped connection: 400 for a bad length, bad
 JSON, a body that is not an object (an RPC's: not a JSON string holding an object) or a bad request
-line; 411 for a chunked body; 413 for a body over MAX_BODY, before it is read; 408 for a body that
-does not arrive within --read-timeout seconds (headers that stall are closed); 405 with `Allow` for
-a method other than GET and POST; 500 for a fault of the double itself. A refusal that leaves bytes
+line; 411 for a chunked body; 413 for a body over MAX_BODY, before it is read; 408 for a
+request's line and headers, or its body, that do not arrive whole within --read-timeout seconds
+of their first byte, however slowly they trickle (headers that stall without a byte are
+closed); 405 with `Allow` for a method other than GET and POST; 500 for a fault of the double itself. A refusal that leaves bytes
 unread closes the connection, since they cannot be told from the next request.
 
 The request log keeps no secret: tokens, keys, passwords, tickets and device ids are replaced by
@@ -91,6 +92,7 @@ except ImportError:
 import launcher
 import relay_probe
 import storage
+from strict_json import dumps, loads
 
 realtime = None
 if websockets is not None:
@@ -119,14 +121,9 @@ class Refusal(Exception):
         self.close, self.headers = close, tuple(headers)
 
 
-def no_constant(name):
-    # NaN and Infinity are not JSON: they would also poison the log the tests read back.
-    raise ValueError(name)
-
-
 def parse_json(raw, refusal):
     try:
-        return json.loads(raw, parse_constant=no_constant)
+        return loads(raw)
     except (ValueError, RecursionError):
         raise Refusal(400, 3, refusal)
 
@@ -162,7 +159,7 @@ def redact(value, secret_keys=()):
 def redact_payload(text):
     """An RPC's payload text without secrets; the text itself when it holds none."""
     try:
-        payload = json.loads(text, parse_constant=no_constant)
+        payload = loads(text)
     except (ValueError, RecursionError):
         return redact(text)  # refused later; what shows no secret is kept as sent
     clean = redact(payload)
@@ -174,7 +171,7 @@ def rpc_action(path, body):
     if not path.startswith("/v2/rpc/") or not isinstance(body, str):
         return None
     try:
-        payload = json.loads(body, parse_constant=no_constant)
+        payload = loads(body)
     except (ValueError, RecursionError):
         return None
     action = payload.get("action") if isinstance(payload, dict) else None
@@ -319,17 +316,89 @@ def google_subject(token):
     raise Refusal(401, 16, "invalid google token")
 
 
+MAX_HEADER_LINE = 65536
+MAX_HEADERS = 100
+
+
+class Headers:
+    """A request's header fields in their order; names match whatever their case."""
+
+    def __init__(self, fields):
+        self.fields = fields
+
+    def get(self, name, default=None):
+        name = name.lower()
+        return next((v for k, v in self.fields if k.lower() == name), default)
+
+    def get_all(self, name, default=None):
+        name = name.lower()
+        found = [v for k, v in self.fields if k.lower() == name]
+        return found if found else default
+
+    def __contains__(self, name):
+        return self.get(name) is not None
+
+    def __getitem__(self, name):
+        return self.get(name)
+
+    def items(self):
+        return list(self.fields)
+
+
+class HeadDeadlines:
+    """The requests whose line and headers are still arriving, each with its deadline; one
+    thread ends those that pass it."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.pending = {}  # handler -> deadline
+        self.thread = None
+
+    def watch(self, handler):
+        with self.lock:
+            self.pending[handler] = time.monotonic() + READ_TIMEOUT
+            if self.thread is None:
+                self.thread = threading.Thread(target=self.run, daemon=True)
+                self.thread.start()
+
+    def forget(self, handler):
+        with self.lock:
+            self.pending.pop(handler, None)
+
+    def run(self):
+        while True:
+            time.sleep(min(0.1, READ_TIMEOUT / 4))
+            now = time.monotonic()
+            with self.lock:
+                late = [h for h, deadline in self.pending.items() if deadline <= now]
+                for handler in late:
+                    del self.pending[handler]
+            for handler in late:
+                handler.expire_head()
+
+
+HEADS = HeadDeadlines()
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     # A request line without a version still gets a status line (HTTP/0.9 answers would not).
     default_request_version = "HTTP/1.0"
     body_unread = False  # bytes of the current request may still wait on the socket
+    # A reply leaves in one write, flushed at the end of its request (handle_one_request).
+    wbufsize = -1
 
     def log_message(self, *args):
         pass
 
+    def setup(self):
+        super().setup()
+        # Replies leave in pieces (status and headers, then the body): with Nagle's algorithm the
+        # second waits for the client's delayed acknowledgement, some 40 ms per request.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
     def reply(self, status, value, close=False, headers=()):
-        data = json.dumps(value).encode()
+        data = dumps(value).encode()
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(data)))
@@ -368,6 +437,10 @@ class Handler(BaseHTTPRequestHandler):
     # do_ handler) in the same JSON shape.
     def send_error(self, code, message=None, explain=None):
         self.body_unread = True  # whatever follows on the socket was not read
+        if getattr(self, "head_expired", False):
+            # The head was cut short by its deadline: what the parser makes of it is no request.
+            self.body_unread = False
+            return self.refuse(Refusal(408, 4, "request timed out", close=True))
         if code == HTTPStatus.NOT_IMPLEMENTED:
             return self.refuse(Refusal(405, 12, "method not allowed", close=True, headers=(("Allow", ALLOW),)))
         try:
@@ -377,16 +450,116 @@ class Handler(BaseHTTPRequestHandler):
         self.refuse(Refusal(code, 3, text, close=True))
 
     def handle_one_request(self):
-        # Between requests a kept-alive connection waits as long as its client likes.
+        # Between requests a kept-alive connection waits as long as its client likes; from the
+        # request's first byte, its line and headers must arrive whole within READ_TIMEOUT
+        # (a socket time-out alone would let a client send a byte a second for ever).
         self.connection.settimeout(None)
         self.body_unread = False
-        super().handle_one_request()
+        self.head_expired = False
+        try:
+            if not self.rfile.peek(1):
+                self.close_connection = True
+                return
+        except OSError:
+            self.close_connection = True
+            return
+        HEADS.watch(self)
+        self.connection.settimeout(READ_TIMEOUT)
+        try:
+            super().handle_one_request()
+        finally:
+            HEADS.forget(self)
+
+    def expire_head(self):
+        """The head took too long (HEADS's thread): what is still to be read ends here, so the
+        waiting read returns and the request is refused with 408."""
+        self.head_expired = True
+        try:
+            self.connection.shutdown(socket.SHUT_RD)
+        except OSError:
+            pass
 
     def parse_request(self):
         # Once a request has begun, its headers and body must arrive within READ_TIMEOUT.
         self.connection.settimeout(READ_TIMEOUT)
         self.body_unread = True
-        return super().parse_request()
+        parsed = self.parse_head()
+        HEADS.forget(self)
+        if parsed and self.head_expired:
+            self.send_error(HTTPStatus.REQUEST_TIMEOUT)
+            return False
+        return parsed
+
+    def parse_head(self):
+        """The standard library's parse_request, with the headers read by read_headers: its
+        e-mail parser took a fifth of a request's time. False once a refusal is sent."""
+        self.command = None
+        self.request_version = version = self.default_request_version
+        self.close_connection = True
+        self.requestline = requestline = str(self.raw_requestline, "iso-8859-1").rstrip("\r\n")
+        words = requestline.split()
+        if not words:
+            return False
+        if len(words) >= 3:
+            version = words[-1]
+            try:
+                if not version.startswith("HTTP/"):
+                    raise ValueError
+                major, minor = version.split("/", 1)[1].split(".")
+                number = int(major), int(minor)
+            except ValueError:
+                self.send_error(HTTPStatus.BAD_REQUEST)
+                return False
+            if number >= (1, 1):
+                self.close_connection = False
+            if number >= (2, 0):
+                self.send_error(HTTPStatus.HTTP_VERSION_NOT_SUPPORTED)
+                return False
+            self.request_version = version
+        if not 2 <= len(words) <= 3:
+            self.send_error(HTTPStatus.BAD_REQUEST)
+            return False
+        self.command, self.path = words[:2]
+        if len(words) == 2:
+            self.close_connection = True
+            if self.command != "GET":
+                self.send_error(HTTPStatus.BAD_REQUEST)
+                return False
+        if self.path.startswith("//"):
+            self.path = "/" + self.path.lstrip("/")
+        try:
+            self.headers = self.read_headers()
+        except ValueError:
+            self.send_error(HTTPStatus.REQUEST_HEADER_FIELDS_TOO_LARGE)
+            return False
+        connection = self.headers.get("Connection", "").lower()
+        if connection == "close":
+            self.close_connection = True
+        elif connection == "keep-alive":
+            self.close_connection = False
+        if self.headers.get("Expect", "").lower() == "100-continue" and self.request_version >= "HTTP/1.1":
+            return self.handle_expect_100()
+        return True
+
+    def read_headers(self):
+        """The header lines up to the empty one; ValueError past MAX_HEADER_LINE bytes a line or
+        MAX_HEADERS lines."""
+        fields = []
+        while True:
+            line = self.rfile.readline(MAX_HEADER_LINE + 1)
+            if len(line) > MAX_HEADER_LINE:
+                raise ValueError("header line too long")
+            if line in (b"\r\n", b"\n", b""):
+                return Headers(fields)
+            if len(fields) >= MAX_HEADERS:
+                raise ValueError("too many headers")
+            text = str(line, "iso-8859-1").rstrip("\r\n")
+            if text[:1] in (" ", "\t") and fields:  # a folded line continues the field before it
+                fields[-1] = (fields[-1][0], fields[-1][1] + " " + text.strip())
+                continue
+            name, colon, value = text.partition(":")
+            if colon:
+                fields.append((name, value.strip()))
 
     def handle_expect_100(self):
         # A client that waits for leave to send its body is refused before it sends it.
@@ -581,7 +754,7 @@ class Handler(BaseHTTPRequestHandler):
                 answer = fault.get("payload")  # a scripted reply, damaged or hostile on purpose
             else:
                 answer = handler(ctx, payload)
-            return 200, {"id": name, "payload": json.dumps(answer)}
+            return 200, {"id": name, "payload": dumps(answer)}
         raise Refusal(404, 5, "not found")
 
     def authenticate(self, kind, body, create):
@@ -652,10 +825,19 @@ class Handler(BaseHTTPRequestHandler):
 SERVER_KEY = ""
 
 
+class Server(ThreadingHTTPServer):
+    # Hundreds of clients connect at once in tests (a WebSocket each): the standard backlog of 5
+    # leaves the rest to retry their handshake after a second, then three, until they time out.
+    request_queue_size = 1024
+
+
 def main():
     global SERVER_KEY, READ_TIMEOUT, RELAY, LAUNCHER
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=7350)
+    # Loopback unless a test host that the double serves from its own network namespace says
+    # otherwise (the instances it launches still reach it on loopback).
+    parser.add_argument("--host", default="127.0.0.1", help="the address to listen on")
     parser.add_argument("--server-key", default=os.environ.get("VELKSTRA_SERVER_KEY", "0" * 64))
     parser.add_argument("--stdin-lifeline", action="store_true", help="stop when stdin closes")
     parser.add_argument("--read-timeout", type=float, default=READ_TIMEOUT,
@@ -678,7 +860,7 @@ def main():
     RELAY = realtime.Relay(STATE, STATE.persist) if realtime else None
     if RELAY is not None:
         CONTROLS.update(relay_probe.controls(RELAY))
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server = Server((args.host, args.port), Handler)
     server.daemon_threads = True
     LAUNCHER = launcher.Launcher(args.instance_command, server.server_address[1], SERVER_KEY, STATE, STATE.persist,
                                  args.instance_ceiling)

@@ -10,7 +10,12 @@ Layout: one table, one row per entry of the server's state,
 keyed by that store's own keys (the matchmaker's "queue" by request, "matches" by match id...).
 
 `save` writes, in one transaction, only the rows whose text changed since the last save and
-deletes the rows that went away, so a save after each request stays cheap. Whoever calls
+deletes the rows that went away, so a save after each request stays cheap. It keeps a copy of
+each section as last written and compares the state with it, section by section, then row by
+row where a section differs, serialising only the rows that no longer equal their copy: with
+hundreds of accounts, serialising every row after every request cost more than the requests.
+(Equality is Python's: 1, 1.0 and true are equal, so a value that only changes among those
+keeps its earlier text until the row changes otherwise; the state never relies on that.) Whoever calls
 `save` or `load` holds the state's lock. Faults, the request log and the test configuration are
 not kept: they belong to one run of a test.
 """
@@ -30,6 +35,8 @@ class Storage:
         self.db.execute("CREATE TABLE IF NOT EXISTS rows (section TEXT NOT NULL, key TEXT NOT NULL, "
                         "value TEXT NOT NULL, PRIMARY KEY (section, key))")
         self.written = {}  # (section, key) -> text last written
+        # section -> {key: the value as last written}: what the state is compared with.
+        self.sections = {}
 
     def tables(self, state):
         """The state as {section: {key: value}} (the sets as records of 1)."""
@@ -49,6 +56,7 @@ class Storage:
             except ValueError:
                 continue  # a damaged row is dropped; the rest of the state still loads
             self.written[(section, key)] = value
+            self.sections.setdefault(section, {})[key] = json.loads(value)  # a copy of its own
         secret = rows.get("server", {}).get("secret")
         if isinstance(secret, str) and len(secret) == 64:
             state.secret = bytes.fromhex(secret)
@@ -60,12 +68,29 @@ class Storage:
                 state.modules.setdefault(section[len("module:"):], {}).update(entries)
 
     def save(self, state):
-        current = {}
-        for section, entries in self.tables(state).items():
+        changed, gone = [], []
+        tables = self.tables(state)
+        for section in [name for name in self.sections if name not in tables]:
+            gone += [(section, key) for key in self.sections.pop(section)]
+        for section, entries in tables.items():
+            kept = self.sections.get(section)
+            # One comparison (in C) settles a section that did not change, as most do.
+            if kept is not None and kept == entries:
+                continue
+            kept = self.sections.setdefault(section, {})
+            keys = set()
             for key, value in entries.items():
-                current[(section, str(key))] = json.dumps(value, separators=(",", ":"), sort_keys=True)
-        changed = [(s, k, v) for (s, k), v in current.items() if self.written.get((s, k)) != v]
-        gone = [key for key in self.written if key not in current]
+                key = str(key)
+                keys.add(key)
+                if key in kept and kept[key] == value:
+                    continue
+                text = json.dumps(value, separators=(",", ":"), sort_keys=True, allow_nan=False)
+                if self.written.get((section, key)) != text:
+                    changed.append((section, key, text))
+                kept[key] = json.loads(text)
+            for key in [k for k in kept if k not in keys]:
+                del kept[key]
+                gone.append((section, key))
         if not changed and not gone:
             return
         with self.db:
@@ -74,8 +99,8 @@ class Storage:
             self.db.executemany("DELETE FROM rows WHERE section = ? AND key = ?", gone)
         for section, key, value in changed:
             self.written[(section, key)] = value
-        for key in gone:
-            del self.written[key]
+        for row in gone:
+            self.written.pop(row, None)
 
     def close(self):
         self.db.close()

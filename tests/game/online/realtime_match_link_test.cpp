@@ -402,6 +402,8 @@ TEST_F(RealtimeLinkTest, ClientDropsFramesItMustNotTrust) {
         {"not Base64", Record{{"data", "%%%"}}},
         {"nested 40 deep", Record{{"data", base64(deep)}}},
         {"over 65536 bytes", Record{{"data", base64(large)}}},
+        // Over what an envelope may hold: dropped alone, the socket stays open.
+        {"an envelope over 96 KB", Record{{"data", base64(large + std::string(40000, ' '))}}},
         {"a compressed frame that does not decode",
          Record{{"frame", Record{{"from", "server"},
                                  {"payload", Record{{"type", "qz_zip"}, {"codec", "deflate-json-v1"}, {"kind", "snapshot"},
@@ -426,6 +428,62 @@ TEST_F(RealtimeLinkTest, ClientDropsFramesItMustNotTrust) {
     EXPECT_TRUE(alice.failures.empty());
     EXPECT_TRUE(alice.link->active);
 }
+
+// The instance's link drops an envelope too large for it and goes on with the match: one peer's
+// message costs that message only.
+TEST_F(RealtimeLinkTest, WorkerDropsAnOversizedEnvelopeAndGoesOn) {
+    join_all();
+    const std::string huge = "{\"from\":\"" + alice.session.user_id + "\",\"payload\":{\"type\":\"input\",\"v\":\"" +
+                             std::string(120000, 'x') + "\"}}";
+    const std::string instance = worker.link->session().user_id;
+    for (const Record& control : {Record{{"data", crypto::base64_encode(huge)}},
+                                  Record{{"frame", Record{{"from", alice.session.user_id},
+                                                          {"payload", Record{{"type", "note"}, {"ok", true}}}}}}}) {
+        Record emit = control;
+        emit["op"] = "relay_emit";
+        emit["match_id"] = match;
+        emit["uid"] = instance;
+        ASSERT_EQ(server.control_reply(emit)["ok"], true);
+    }
+    ASSERT_TRUE(run_until([&] { return !worker.of_type("note").empty(); }));
+    EXPECT_TRUE(worker.of_type("input").empty());
+    EXPECT_EQ(worker.link->drop_count("invalid"), 1);
+    EXPECT_TRUE(worker.failures.empty());
+    EXPECT_TRUE(worker.link->active);
+}
+
+// The worker learns its codec peers whatever the join order: clients that joined before it are
+// announced once its join is answered, and its snapshots then go compressed.
+class JoinOrderTest : public RealtimeLinkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(JoinOrderTest, WorkerLearnsItsCodecPeersAndCompresses) {
+    const bool clients_first = GetParam();
+    assign();
+    make(worker);
+    make(alice);
+    make(bob);
+    alice.link->traffic = std::make_shared<game::TrafficMetrics>(true);
+    const auto clients_join = [&] {
+        alice.link->join_assigned(alice.assignment, alice.session);
+        bob.link->join_assigned(bob.assignment, bob.session);
+        return run_until([&] { return alice.joins == 1 && bob.joins == 1; });
+    };
+    if (clients_first) ASSERT_TRUE(clients_join());
+    worker.link->open_worker(job);
+    ASSERT_TRUE(run_until([&] { return worker.joins == 1; })) << ::testing::PrintToString(worker.failures);
+    if (!clients_first) ASSERT_TRUE(clients_join());
+    ASSERT_TRUE(run_until([&] { return worker.link->codec_peers().size() == 2; }));
+
+    Record cars = Record::array();
+    for (int i = 0; i < 40; ++i) cars.push_back(Record{{"id", i}, {"x", 10.25 * i}, {"y", 3.5}, {"state", "driving"}});
+    const Record snapshot{{"type", "snapshot"}, {"cars", cars}};
+    worker.link->send_many({alice.session.user_id, bob.session.user_id}, snapshot, false);
+    worker.link->flush_realtime();
+    ASSERT_TRUE(run_until([&] { return !alice.of_type("snapshot").empty(); }));
+    EXPECT_EQ(alice.of_type("snapshot")[0], snapshot);
+    EXPECT_TRUE(alice.link->traffic->report()["samples"].contains("decode_us")) << "it came as qz_zip";
+}
+INSTANTIATE_TEST_SUITE_P(ClientsFirstOrWorkerFirst, JoinOrderTest, ::testing::Bool());
 
 TEST_F(RealtimeLinkTest, CoalescingKeepsTheNewestAndABarrierClearsItsRecipient) {
     join_all();

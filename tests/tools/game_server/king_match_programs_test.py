@@ -5,7 +5,9 @@ makes its first start (language, guest login, age), opens the online page and la
 search; the queue puts both in one match with four bots, the instance hosts it, both phones play
 the round (their cars left idle) to its results, whose XP panel shows the server's receipt once
 the pilot has been synced. Both phones show the same table, each naming its own seat; the double
-credited each pilot once, and each phone's local ledger holds that XP once.
+credited each pilot once, and each phone's local ledger holds that XP once. Once both are in the match one seat
+sends the largest input the double takes and a malformed frame, and the instance is sent an
+envelope over what it reads (online_test.HostileMessages): each costs that message only.
 
 Every program is killed at its limit; the whole test is bounded by those limits.
 
@@ -86,13 +88,14 @@ class Phone:
             for i, step in enumerate(steps):
                 f.write(json.dumps(dict(step, at=0.1 * (i + 1))) + "\n")
 
-    def start(self):
+    def start(self, prefix=()):
+        """The program, run through `prefix` when given (a network namespace's `ip netns exec NS`)."""
         env = dict(os.environ, SDL_AUDIODRIVER="dummy", MESA_SHADER_CACHE_DISABLE="true", XDG_DATA_HOME=self.data,
                    VELKSTRA_SERVER_KEY=online_test.KEY)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         self.out = open(self.out_path, "w")
-        self.proc = subprocess.Popen(["timeout", "-k", "5", str(PHONE_SECONDS), BINARY, "--headless", "--real-time",
+        self.proc = subprocess.Popen([*prefix, "timeout", "-k", "5", str(PHONE_SECONDS), BINARY, "--headless", "--real-time",
                                       "--ui-script=" + self.script, f"--qz-global-local={self.port}", "--qz-global-beta"],
                                      env=env, stdout=self.out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
 
@@ -136,6 +139,59 @@ def table(dump):
     return names, own
 
 
+def expect_credited_match(test, double, phones, codes):
+    """Both phones played one King match to its results, the same table on both, each naming its
+    own seat; the double credited each pilot once; each phone shows that gain and its local
+    ledger holds it once."""
+    for phone, code in zip(phones, codes):
+        test.assertEqual(code, 0, phone.output[-4000:])
+        test.assertNotIn("ui script line", phone.output)
+
+    # One match, played to its end, reported once by its instance, which was then ended.
+    matches = double.state()["modules"]["matches"]
+    test.assertEqual(len(matches), 1, list(matches))
+    record = next(iter(matches.values()))
+    test.assertEqual(record["state"], "finished")
+    humans = record["humans"]
+    test.assertEqual(len(humans), 2)
+    report = record["instance"]["report"]
+    test.assertEqual(report["type"], "result")
+    test.assertEqual(report["mode"], "king")
+    test.assertEqual(report["id"], record["job"]["id"] + ":1")
+    test.assertEqual(len(report["facts"]), 6)
+
+    # Both phones show the same seats (two people, four bots), each naming its own.
+    screens = [phone.dump() for phone in phones]
+    tables = [table(screen) for screen in screens]
+    for (names, own), screen in zip(tables, screens):
+        test.assertEqual(len(names), 6, screen)
+        test.assertIsNotNone(own)
+        test.assertEqual(text_of(screen, "ResultsNext"), "REJOUER EN LIGNE")
+        test.assertEqual(text_of(screen, "ResultsMenu"), "RETOUR AU MENU")
+    test.assertEqual(sorted(tables[0][0]), sorted(tables[1][0]))
+    test.assertNotEqual(tables[0][1], tables[1][1])
+    test.assertEqual(text_of(screens[0], "ResultsStage"), text_of(screens[1], "ResultsStage"))
+    test.assertEqual(text_of(screens[0], "ResultsSubtitle"), text_of(screens[1], "ResultsSubtitle"))
+
+    # The double credited each pilot once for the round; the phone shows that gain, and its
+    # local ledger, synced with the credited cloud copy, holds it once.
+    credits = record["credits"]
+    test.assertEqual(list(credits), [record["job"]["id"] + ":1"])
+    receipts = credits[record["job"]["id"] + ":1"]
+    test.assertEqual(sorted(receipts), sorted(humans))
+    online = double.state()["modules"]["online"]
+    gains = set()
+    for uid, receipt in receipts.items():
+        cloud = online[uid]["pilots"][receipt["pilot"]]
+        test.assertEqual(cloud["ledger"]["xp"]["total"], receipt["gain"])
+        test.assertEqual(receipt["total"], receipt["gain"])
+        gains.add(receipt["gain"])
+    for phone, screen in zip(phones, screens):
+        shown = int(re.sub(r"\D", "", text_of(screen, "XpGain")) or -1)
+        test.assertIn(shown, gains, screen)
+        test.assertEqual(phone.ledger_xp(), [shown])
+
+
 class KingMatchOnTwoPhones(unittest.TestCase):
     def test_two_phones_play_one_public_king_match_to_its_credited_result(self):
         if not os.path.exists(BINARY):
@@ -149,54 +205,11 @@ class KingMatchOnTwoPhones(unittest.TestCase):
         for phone in phones:
             phone.write_script()
             phone.start()
+        hostile = online_test.HostileMessages(double)
+        hostile.start()
         codes = [phone.wait() for phone in phones]
-        for phone, code in zip(phones, codes):
-            self.assertEqual(code, 0, phone.output[-4000:])
-            self.assertNotIn("ui script line", phone.output)
-
-        # One match, played to its end, reported once by its instance, which was then ended.
-        matches = double.state()["modules"]["matches"]
-        self.assertEqual(len(matches), 1, list(matches))
-        record = next(iter(matches.values()))
-        self.assertEqual(record["state"], "finished")
-        humans = record["humans"]
-        self.assertEqual(len(humans), 2)
-        report = record["instance"]["report"]
-        self.assertEqual(report["type"], "result")
-        self.assertEqual(report["mode"], "king")
-        self.assertEqual(report["id"], record["job"]["id"] + ":1")
-        self.assertEqual(len(report["facts"]), 6)
-
-        # Both phones show the same seats (two people, four bots), each naming its own.
-        screens = [phone.dump() for phone in phones]
-        tables = [table(screen) for screen in screens]
-        for (names, own), screen in zip(tables, screens):
-            self.assertEqual(len(names), 6, screen)
-            self.assertIsNotNone(own)
-            self.assertEqual(text_of(screen, "ResultsNext"), "REJOUER EN LIGNE")
-            self.assertEqual(text_of(screen, "ResultsMenu"), "RETOUR AU MENU")
-        self.assertEqual(sorted(tables[0][0]), sorted(tables[1][0]))
-        self.assertNotEqual(tables[0][1], tables[1][1])
-        self.assertEqual(text_of(screens[0], "ResultsStage"), text_of(screens[1], "ResultsStage"))
-        self.assertEqual(text_of(screens[0], "ResultsSubtitle"), text_of(screens[1], "ResultsSubtitle"))
-
-        # The double credited each pilot once for the round; the phone shows that gain, and its
-        # local ledger, synced with the credited cloud copy, holds it once.
-        credits = record["credits"]
-        self.assertEqual(list(credits), [record["job"]["id"] + ":1"])
-        receipts = credits[record["job"]["id"] + ":1"]
-        self.assertEqual(sorted(receipts), sorted(humans))
-        online = double.state()["modules"]["online"]
-        gains = set()
-        for uid, receipt in receipts.items():
-            cloud = online[uid]["pilots"][receipt["pilot"]]
-            self.assertEqual(cloud["ledger"]["xp"]["total"], receipt["gain"])
-            self.assertEqual(receipt["total"], receipt["gain"])
-            gains.add(receipt["gain"])
-        for phone, screen in zip(phones, screens):
-            shown = int(re.sub(r"\D", "", text_of(screen, "XpGain")) or -1)
-            self.assertIn(shown, gains, screen)
-            self.assertEqual(phone.ledger_xp(), [shown])
+        hostile.check(self)
+        expect_credited_match(self, double, phones, codes)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,9 @@ guest, age) to the online page, the mode chosen and the search launched; the que
 match with both of them (and bots in a Coliseum); both play the round at the real pace to its
 results (the round end's announcement, then the results screen, whose XP shows the server's
 receipt as saved), and each pilot's cloud copy on the double and local ledger hold the round's XP
-once. Every program is killed at its limit, under the test's.
+once. Once both are in the match one seat sends the largest input the double takes and a malformed frame, and
+the instance is sent an envelope over what it reads (online_test.HostileMessages): each costs
+that message only. Every program is killed at its limit, under the test's.
 
 Run: online_programs_test.py SERVER_PY VELKSTRA_BINARY [MODE]
 """
@@ -131,9 +133,12 @@ class OnlineProgramsPlayAMatch(unittest.TestCase):
                                      "--ui-script=" + os.path.join(folder, "script.jsonl")],
                                     env=env, stdout=out, stderr=subprocess.STDOUT)
             phones.append((folder, proc, out))
+        hostile = online_test.HostileMessages(double)
+        hostile.start()
         for folder, proc, out in phones:
             proc.wait(LIMIT[mode] + 20)
             out.close()
+        hostile.check(self)
         outputs = []
         for folder, proc, _ in phones:
             with open(os.path.join(folder, "out.txt"), encoding="utf-8") as f:

@@ -12,6 +12,7 @@ import sys
 DEBIAN_PYTHON = "/usr/bin/python3"
 try:
     import websockets
+    import websockets.exceptions  # noqa: F401  (not loaded by the package itself)
 except ImportError:  # the realtime client is Debian's package, seen by Debian's interpreter
     if os.path.exists(DEBIAN_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(DEBIAN_PYTHON):
         os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON] + sys.argv)
@@ -27,6 +28,7 @@ import shlex
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
@@ -49,9 +51,10 @@ TICKET = re.compile(r"[A-Za-z0-9._-]{1,128}")
 class Double:
     """One run of the double on a free loopback port."""
 
-    def __init__(self, *args):
-        self.proc = subprocess.Popen([sys.executable, SERVER, "--port", "0", "--stdin-lifeline", "--server-key", KEY,
-                                      *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    def __init__(self, *args, prefix=()):
+        # `prefix` runs it elsewhere (a network namespace's `ip netns exec NS`).
+        self.proc = subprocess.Popen([*prefix, sys.executable, SERVER, "--port", "0", "--stdin-lifeline",
+                                      "--server-key", KEY, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         ready, _, _ = select.select([self.proc.stdout], [], [], 10)
         line = self.proc.stdout.readline().decode() if ready else ""
         if not line.startswith("LISTENING "):
@@ -171,6 +174,67 @@ class Peer:
 
     async def close(self):
         await self.ws.close()
+
+
+def largest_input(match_id, seq=1):
+    """A phone's input envelope as large as the double takes (about 63.5 KB), its numbers written
+    1E15: serialised again they would take 18 characters each instead of 4."""
+    head = '{"to": "server", "payload": {"type": "input", "seq": %d, "gas": true, "brake": false, ' \
+           '"steering": 0, "pad": [' % seq
+    count = (48900 - len(head)) // 5 - 2
+    text = head + ",".join(["1E15"] * count) + "]}}"
+    return json.dumps({"match_data_send": {"match_id": match_id, "op_code": "28",
+                                           "data": base64.b64encode(text.encode()).decode()}}), text
+
+
+class HostileMessages(threading.Thread):
+    """Once the instance and `clients` phones have joined and `after` seconds passed (soon, so
+    that even a short duel still has its instance), the largest input a phone's seat can send (largest_input), a frame that is not
+    JSON from the same seat, and to the instance an envelope over what its link reads. Each must
+    cost that message only: the match goes on to its result. `sent` holds (what, control answer)."""
+
+    def __init__(self, double, clients=2, after=3.0, limit=240.0):
+        super().__init__(daemon=True)
+        self.double, self.clients, self.after, self.limit = double, clients, after, limit
+        self.sent = []
+
+    def joined(self):
+        matches = self.double.control({"op": "relay_members"})["matches"]
+        for match_id, members in matches.items():
+            roles = [m["role"] for m in members]
+            if "worker" in roles and roles.count("client") >= self.clients:
+                return match_id, members
+        return None
+
+    def run(self):
+        found = wait_for(self.joined, self.limit)
+        if not found:
+            return
+        time.sleep(self.after)
+        match_id, members = found
+        phone = next(m["user_id"] for m in members if m["role"] == "client")
+        worker = next(m["user_id"] for m in members if m["role"] == "worker")
+        envelope, _ = largest_input(match_id, seq=900000)
+        garbage = json.dumps({"match_data_send": {"match_id": match_id, "op_code": "28",
+                                                  "data": base64.b64encode(b'{"payload": {"type": "input"').decode()}})
+        huge = '{"from": "%s", "payload": {"type": "input", "pad": "%s"}}' % (phone, "x" * 120000)
+        for what, body in (
+                ("largest input", {"op": "relay_send", "match_id": match_id, "uid": phone, "text": envelope}),
+                ("malformed frame", {"op": "relay_send", "match_id": match_id, "uid": phone, "text": garbage}),
+                ("envelope over the instance's limit",
+                 {"op": "relay_emit", "match_id": match_id, "uid": worker,
+                  "data": base64.b64encode(huge.encode()).decode()})):
+            self.sent.append((what, self.double.control(body)))
+
+    def check(self, test):
+        """The three went out, the input was forwarded (no answer), the malformed frame refused."""
+        self.join(self.limit)
+        answers = dict(self.sent)
+        test.assertEqual(list(answers), ["largest input", "malformed frame", "envelope over the instance's limit"],
+                         "the match was joined and the messages sent")
+        test.assertEqual(answers["largest input"], {"ok": True, "answer": None}, "forwarded as it is")
+        test.assertEqual(answers["malformed frame"]["answer"]["error"]["code"], 3)
+        test.assertTrue(answers["envelope over the instance's limit"]["ok"], "the instance was still in the match")
 
 
 def run(scenario, limit=30):
@@ -453,6 +517,47 @@ class Relay(DoubleCase):
         record = d.state()["modules"]["matches"][match]
         self.assertIn(job["id"] + ":1", record["results"])
 
+    def test_payloads_reach_their_peers_as_written(self):
+        """The relay never writes a payload again: a client's largest input, its numbers in a form
+        a re-encoding would lengthen fourfold (1E15), reaches the worker byte for byte, within what
+        the worker's link reads; and a worker that joined after the clients learns its codec
+        peers once it says it is ready."""
+        a, b = self.assign_two()
+        match, d = a["match_id"], self.double
+
+        async def scenario():
+            alice, bob, worker = [await Peer.open(d, u) for u in (self.alice, self.bob, self.worker)]
+            self.assertIn("match", await alice.join(match, ticket=a["ticket"], qz_codec="deflate-json-v1"))
+            self.assertIn("match", await bob.join(match, ticket=b["ticket"], qz_codec="deflate-json-v1"))
+            self.assertIn("match", await worker.join(match, worker_token=self.job["worker_token"]))
+            await worker.frame("wire_capabilities")  # sent with the join: a real link drops it
+            await worker.send(match, {"payload": {"type": "worker_ready", "wire_version": 2}, "to": "server"})
+            caps = await worker.frame("wire_capabilities")
+            self.assertEqual(sorted(caps["payload"]["codec_peers"]), sorted([self.alice["uid"], self.bob["uid"]]))
+
+            envelope, text = largest_input(match)
+            self.assertGreater(len(envelope), 63 * 1024)
+            self.assertLessEqual(len(envelope), 64 * 1024)
+            await alice.ws.send(envelope)
+            got = await worker.receive(lambda e: "match_data" in e and b'"input"' in base64.b64decode(e["match_data"]["data"]))
+            self.assertIsNotNone(got, "the input reached the worker")
+            self.assertLessEqual(len(json.dumps(got, separators=(",", ":"))), 96 * 1024, "within the worker's read limit")
+            raw = base64.b64decode(got["match_data"]["data"]).decode()
+            written = text[text.index('{"type"'):-1]
+            self.assertEqual(raw, '{"from":' + json.dumps(self.alice["uid"]) + ',"payload":' + written + "}")
+
+            # The worker's payloads too, to each client with its delivery number.
+            zipped = '{"type": "qz_zip", "kind": "snapshot", "size": 1E3, "data": "eJzLSM3JyQcABiwCFQ=="}'
+            frame = '{"payload": ' + zipped + ', "to": [' + json.dumps(self.alice["uid"]) + "]}"
+            await worker.ws.send(json.dumps({"match_data_send": {"match_id": match, "op_code": "28",
+                                                                 "data": base64.b64encode(frame.encode()).decode()}}))
+            got = await alice.receive(lambda e: "match_data" in e)
+            self.assertEqual(base64.b64decode(got["match_data"]["data"]).decode(), '{"from":"server","payload":' + zipped + "}")
+            for peer in (alice, bob, worker):
+                await peer.close()
+
+        run(scenario())
+
     def test_a_token_that_is_not_a_session_is_refused_before_the_upgrade(self):
         async def scenario():
             for token in ("", "not-a-token", self.double.login()["token"] + "x"):
@@ -482,6 +587,7 @@ class MalformedMessages(DoubleCase):
         cases = [
             ("not json", "{ping"),
             ("NaN", '{"ping": NaN}'),
+            ("a number beyond a double", '{"cid": "1", "ping": {}, "x": 1e400}'),
             ("a list", "[1, 2]"),
             ("no known message", '{"cid": "1", "status_follow": {}}'),
             ("a message body that is not a record", '{"match_join": ["x"]}'),
@@ -491,6 +597,9 @@ class MalformedMessages(DoubleCase):
             ("match data not json", data("{payload")),
             ("frame nested deeper than 32", data('{"payload": {}, "x": ' + "[" * 32 + "]" * 32 + "}")),
             ("frame without a payload record", data('{"payload": "hello", "to": "server"}')),
+            ("frame with a number beyond a double", data('{"payload": {"type": "input", "x": -1e400}, "to": "server"}')),
+            ("frame with text after it", data('{"payload": {"type": "input"}, "to": "server"} {}')),
+            ("frame with a key that is not a text", data('{"payload": {"type": "input"}, 5: "server"}')),
             ("binary message", b"\x00\x01"),
         ]
 

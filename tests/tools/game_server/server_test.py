@@ -152,6 +152,8 @@ class MalformedRequests(LocalServerCase):
             ("body not json", post(device, "{id: 1}"), 400, "malformed json"),
             ("body not utf-8", post(device, b'{"id": "\xff\xfe"}'), 400, "malformed json"),
             ("body with NaN", post(device, '{"id": NaN}'), 400, "malformed json"),
+            ("body with a number beyond a double", post(device, '{"id": "' + "d" * 64 + '", "n": 1e400}'), 400,
+             "malformed json"),
             ("body a list", post(device, '["' + "d" * 64 + '"]'), 400, "body is not a json object"),
             ("body a text", post(device, '"' + "d" * 64 + '"'), 400, "body is not a json object"),
             ("body null", post("/v2/account/session/refresh", "null"), 400, "body is not a json object"),
@@ -160,6 +162,8 @@ class MalformedRequests(LocalServerCase):
             ("rpc payload a list", self.rpc_request(json.dumps('[1, 2]')), 400, "payload is not a json object"),
             ("rpc payload a number", self.rpc_request(json.dumps("7")), 400, "payload is not a json object"),
             ("rpc payload not json", self.rpc_request(json.dumps("{action: list}")), 400, "malformed payload"),
+            ("rpc payload with a number beyond a double", self.rpc_request(json.dumps('{"action": "list", "n": -1E309}')),
+             400, "malformed payload"),
             ("length over the limit, no body sent", post(device, "", length=10 ** 6), 413, "body too large"),
             ("length of 5000 digits", post(device, "", length="9" * 5000), 413, "body too large"),
             ("body far over the limit, all sent", post(device, "x" * (4 << 20)), 413, "body too large"),
@@ -203,6 +207,23 @@ class MalformedRequests(LocalServerCase):
 
 
 class SlowRequests(LocalServerCase):
+    def assert_times_out(self, pieces):
+        """Sends `pieces` a tenth of a second apart (until the double answers): a 408 comes after
+        the read time-out, and the connection closes."""
+        with self.connect() as sock:
+            started = time.monotonic()
+            deadline = started + IO_LIMIT
+            for piece in pieces:
+                sock.sendall(piece)
+                if select.select([sock], [], [], 0.1)[0]:
+                    break
+            reply = read_reply(sock, deadline)
+            elapsed = time.monotonic() - started
+            self.assert_refusal(reply, 408, "request timed out")
+            self.assertGreaterEqual(elapsed, READ_TIMEOUT * 0.9)
+            self.assertLess(elapsed, READ_TIMEOUT + 2.5)
+            self.assertTrue(closed_after(sock, deadline))
+
     def test_a_short_body_times_out_with_a_408(self):
         cases = [
             ("body stops short", [post("/v2/account/authenticate/device", '{"id"', length=40)]),
@@ -210,20 +231,20 @@ class SlowRequests(LocalServerCase):
             ("body trickles", [post("/v2/account/authenticate/device", "", length=40)] + [b" "] * 30),
         ]
         for name, pieces in cases:
-            with self.subTest(name), self.connect() as sock:
-                started = time.monotonic()
-                deadline = started + IO_LIMIT
-                for piece in pieces:
-                    sock.sendall(piece)
-                    ready, _, _ = select.select([sock], [], [], 0.1)
-                    if ready:
-                        break
-                reply = read_reply(sock, deadline)
-                elapsed = time.monotonic() - started
-                self.assert_refusal(reply, 408, "request timed out")
-                self.assertGreaterEqual(elapsed, READ_TIMEOUT * 0.9)
-                self.assertLess(elapsed, READ_TIMEOUT + 2.5)
-                self.assertTrue(closed_after(sock, deadline))
+            with self.subTest(name):
+                self.assert_times_out(pieces)
+        self.assert_still_serving()
+
+    def test_a_head_that_trickles_times_out_with_a_408(self):
+        # A byte every tenth of a second never stalls one read, yet the head must be whole within
+        # the time-out of its first byte.
+        cases = [
+            ("request line", b"GET /v2/account HTTP/1.1\r\n"),
+            ("headers", b"GET /v2/account HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + b"y" * 40 + b"\r\n\r\n"),
+        ]
+        for name, head in cases:
+            with self.subTest(name):
+                self.assert_times_out([bytes([byte]) for byte in head[:-1]])
         self.assert_still_serving()
 
     def test_stalled_headers_close_the_connection(self):

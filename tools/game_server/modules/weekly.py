@@ -48,11 +48,12 @@ version moves on so the pilot's next sync takes it.
 """
 
 import copy
-import json
 import math
 import re
 import time
 import uuid
+
+import strict_json
 
 CAMPAIGN = "weekly-v1"
 REVISION = 2
@@ -280,8 +281,9 @@ def submit(ctx, payload):
         return {"state": "rejected", "ticket": payload["ticket"], "reason": "cancelled"}
     text = payload.get("result_json")
     try:
-        result = json.loads(text) if isinstance(text, str) and len(text) <= RESULT_LIMIT else None
-    except ValueError:
+        # Strict JSON: a NaN or 1e400 score would be stored and sent back as no JSON at all.
+        result = strict_json.loads(text) if isinstance(text, str) and len(text) <= RESULT_LIMIT else None
+    except (ValueError, RecursionError):
         result = None
     mode = attempt["ticket"]["preset"]["mode"]
     score = score_of(mode, result) if isinstance(result, dict) and result.get("mode") == mode else None

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""A friends room of three phones on one Wi-Fi as phones meet it: three runs of the built program,
+each on a host of its own on one bridge; the guests' links delayed 40 ms ± 15 ms each way and
+dropping 3 % of their frames each way. Each makes its first start; the host creates a King room,
+the guests find it by broadcast discovery (no address given) and ask to join, the host admits
+both, they get ready, the host starts, and the round plays to its results on the three phones:
+the same round, recorded once on each phone under one id, with the three members among its
+seats, each phone naming its own. Every program is killed at its limit; the network, with
+what runs in it, is removed after the test, failed or not.
+
+Run: lan_room_test.py VELKSTRA_BINARY
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "game_server"))
+import netns  # noqa: E402
+
+BINARY = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else os.environ.get("VELKSTRA_BINARY", "")
+DELAY_MS, JITTER_MS, LOSS = 40, 15, 0.03
+# A King round lasts at most its 60 s and overtime; the rest is the way in, two admissions and
+# the loading.
+SECONDS = 260
+
+
+def wait(name, seconds):
+    return {"wait": name, "timeout": seconds}
+
+
+def tap(name):
+    return {"tap": name}
+
+
+def to_local_lobby():
+    return [wait("Language_fr", 30), tap("Language_fr"), wait("ContinueGuest", 30), tap("ContinueGuest"),
+            wait("AgeRange_25_34", 30), tap("AgeRange_25_34"), tap("AgeConfirm"), wait("HomePlay", 30),
+            tap("HomePlay"), wait("HomeMode_local", 30), tap("HomeMode_local"), wait("CreateWifiRoom", 30)]
+
+
+def controls(dump):
+    out = []
+
+    def walk(node):
+        if isinstance(node, dict):
+            out.append(node)
+            for child in node.get("children", node.get("controls", [])):
+                walk(child)
+        elif isinstance(node, list):
+            for child in node:
+                walk(child)
+
+    walk(dump)
+    return out
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {}
+
+
+class Phone:
+    def __init__(self, root, name):
+        self.name = name
+        self.data = os.path.join(root, name)
+        os.makedirs(self.data)
+        self.script = os.path.join(self.data, "script.jsonl")
+        self.out_path = os.path.join(self.data, "out.txt")
+
+    def file(self, name):
+        return os.path.join(self.data, name)
+
+    def write_script(self, steps):
+        """Each action a tenth of a second after the one before (a wait holds the clock), a pause later."""
+        at = 0.1
+        with open(self.script, "w", encoding="utf-8") as f:
+            for step in steps:
+                if "pause" in step:
+                    at += step["pause"]
+                    continue
+                f.write(json.dumps(dict(step, at=round(at, 2))) + "\n")
+                at += 0.1
+
+    def start(self, net, host):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update({"SDL_AUDIODRIVER": "dummy", "MESA_SHADER_CACHE_DISABLE": "true", "XDG_DATA_HOME": self.data})
+        self.out = open(self.out_path, "w", encoding="utf-8")
+        self.proc = net.popen(host, ["timeout", "-k", "5", str(SECONDS), BINARY, "--headless", "--real-time",
+                                     "--ui-script=" + self.script], env=env, stdout=self.out, stderr=subprocess.STDOUT,
+                              stdin=subprocess.DEVNULL)
+
+    def wait(self):
+        code = self.proc.wait(SECONDS + 30)
+        self.out.close()
+        with open(self.out_path, encoding="utf-8") as f:
+            self.output = f.read()
+        return code
+
+    def results(self):
+        """The rounds this phone recorded."""
+        return read(os.path.join(self.data, "velkstra", "multiplayer_results.json"))
+
+    def own_seat(self):
+        """The name the results screen marks as this phone's ("VOUS · ")."""
+        for c in controls(read(self.file("results.json"))):
+            if c.get("name") == "PilotButton" and c.get("text", "").startswith("VOUS · "):
+                return c["text"][len("VOUS · "):]
+        return None
+
+
+
+class LanRoomOnPhoneNetworks(unittest.TestCase):
+    def test_three_phones_play_a_king_room_round_through_delay_and_loss(self):
+        if not os.path.exists(BINARY):
+            self.skipTest("no program built")
+        net = netns.Network()
+        self.addCleanup(net.close)
+        root = tempfile.mkdtemp(prefix="velkstra-netns-room-")
+        self.addCleanup(shutil.rmtree, root, True)
+        hosts = [net.host("host")] + [net.host("guest%d" % n, delay_ms=DELAY_MS, jitter_ms=JITTER_MS, loss=LOSS)
+                                      for n in (1, 2)]
+        phones = [Phone(root, name) for name in ("host", "guest1", "guest2")]
+        round_seconds = SECONDS - 60
+        host, guests = phones[0], phones[1:]
+        host.write_script(to_local_lobby() + [
+            tap("CreateWifiRoom"), wait("ModeAction", 30), tap("ModeAction"), wait("SALON PRIVÉ", 30),
+            # Each guest admitted by hand as its request shows.
+            wait("JoinRequestAccept", 90), tap("JoinRequestAccept"),
+            wait("JoinRequestAccept", 90), tap("JoinRequestAccept"),
+            {"pause": 1}, {"dump": host.file("ready.json")},
+            wait("RoomStart", 90), tap("RoomStart"), wait("RoundResults", round_seconds),
+            {"dump": host.file("results.json")}, {"quit": True}])
+        for guest in guests:
+            guest.write_script(to_local_lobby() + [
+                wait("NearbyJoin", 90), tap("NearbyJoin"), wait("CourseButton", 30), tap("CourseButton"),
+                wait("RoomReady", 90), tap("RoomReady"), wait("RoundResults", round_seconds),
+                {"dump": guest.file("results.json")}, {"quit": True}])
+        for phone, where in zip(phones, hosts):
+            phone.start(net, where)
+        codes = [phone.wait() for phone in phones]
+        for phone, code in zip(phones, codes):
+            # A failed action ends the program with 4; its limit, with 124.
+            self.assertEqual(code, 0, phone.name + ": " + phone.output[-4000:])
+            self.assertNotIn("ui script line", phone.output)
+
+        # One round, under one id, with the same seats on the three phones: the three members
+        # and the room's bots; each phone names its own seat, a different one each.
+        rounds = [phone.results() for phone in phones]
+        for phone, recorded in zip(phones, rounds):
+            self.assertTrue(isinstance(recorded, list) and len(recorded) == 1, (phone.name, recorded))
+        self.assertEqual(len({r[0]["id"] for r in rounds}), 1, [r[0]["id"] for r in rounds])
+        names = rounds[0][0]["names"]
+        for recorded in rounds[1:]:
+            self.assertEqual(recorded[0]["names"], names)
+        own = [phone.own_seat() for phone in phones]
+        self.assertEqual(len(set(own)), 3, own)
+        for seat in own:
+            self.assertIn(seat, names)
+        self.assertEqual(sum(1 for n in names if not n.startswith("[BOT] ")), 3, names)
+
+
+
+if __name__ == "__main__":
+    netns.main()
