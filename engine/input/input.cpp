@@ -1,10 +1,13 @@
 #include "engine/input/input.hpp"
 
+#include "engine/input/keyboard_layout.hpp"
+
 namespace velkstra {
 
 void Input::track(const InputEvent& e) {
     switch (e.type) {
         case InputEventType::Key:
+            keyboard_layout::observe(e.physical_key, e.key);
             if (e.pressed) {
                 keys_.insert(e.key);
                 physical_keys_[e.physical_key] = e.key;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/input/input.hpp"
+#include "engine/input/keyboard_layout.hpp"
 
 namespace velkstra {
 namespace {
@@ -71,6 +72,20 @@ int mask_from_sdl(Uint32 state) {
 }
 
 }  // namespace
+
+SdlInput::SdlInput(Input& input) : input_(input) {
+    // SDL knows the layout before any key is pressed.
+    keyboard_layout::set_resolver([](Key physical) {
+        const auto code = static_cast<std::uint32_t>(physical);
+        SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+        if (code >= 'A' && code <= 'Z') scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (code - 'A'));
+        else if (code >= '1' && code <= '9') scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (code - '1'));
+        else if (code == '0') scancode = SDL_SCANCODE_0;
+        if (scancode == SDL_SCANCODE_UNKNOWN) return physical;
+        const SDL_Keycode named = SDL_GetKeyFromScancode(scancode);
+        return named == SDLK_UNKNOWN ? Key::None : key_from_sdl(named);
+    });
+}
 
 int SdlInput::finger_index(std::int64_t finger, bool allocate) {
     if (auto it = fingers_.find(finger); it != fingers_.end()) return it->second;

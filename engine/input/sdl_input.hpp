@@ -20,7 +20,8 @@ class Input;
 
 class SdlInput {
 public:
-    explicit SdlInput(Input& input) : input_(input) {}
+    // Also tells keyboard_layout which key the system's layout puts at each place.
+    explicit SdlInput(Input& input);
 
     // The window's size in pixels (touch positions arrive as fractions of it).
     void set_window_size(Vector2 size) { window_size_ = size; }

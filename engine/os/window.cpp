@@ -1,6 +1,9 @@
 #include "engine/os/window.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <epoxy/egl.h>
+#include <epoxy/glx.h>
 
 #include <algorithm>
 #include <cstring>
@@ -92,29 +95,50 @@ bool Window::make_current() {
 
 void Window::swap_buffers() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
 
-int Window::drawable_width() const {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
-    return w;
+FrameSizes reconcile_frame_sizes(WindowSize sdl_pixels, WindowSize sdl_points, WindowSize surface) {
+    const FrameSizes sdl{sdl_pixels, sdl_points};
+    if (surface.width <= 0 || surface.height <= 0 || surface == sdl_pixels) return sdl;
+    FrameSizes real{surface, surface};
+    if (sdl_pixels.width > 0 && sdl_pixels.height > 0 && sdl_points.width > 0 && sdl_points.height > 0) {
+        real.points.width = std::max(1, static_cast<int>(static_cast<long long>(surface.width) * sdl_points.width / sdl_pixels.width));
+        real.points.height = std::max(1, static_cast<int>(static_cast<long long>(surface.height) * sdl_points.height / sdl_pixels.height));
+    }
+    return real;
 }
 
-int Window::drawable_height() const {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
-    return h;
+WindowSize Window::surface_size() const {
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    if (display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE) {
+        EGLint w = 0, h = 0;
+        if (eglQuerySurface(display, surface, EGL_WIDTH, &w) && eglQuerySurface(display, surface, EGL_HEIGHT, &h)) return {w, h};
+        return {};
+    }
+    // SDL drives GLX on X11 when the server offers ES contexts there: the drawable's size comes
+    // from the X server.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window_), &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    Display* x = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!x || !drawable) return {};
+    unsigned int w = 0, h = 0;
+    glXQueryDrawable(x, drawable, GLX_WIDTH, &w);
+    glXQueryDrawable(x, drawable, GLX_HEIGHT, &h);
+    return {static_cast<int>(w), static_cast<int>(h)};
 }
 
-int Window::point_width() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h);
-    return w;
+FrameSizes Window::frame_sizes() const {
+    WindowSize pixels, points;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &pixels.width, &pixels.height);
+    SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &points.width, &points.height);
+    return reconcile_frame_sizes(pixels, points, surface_size());
 }
 
-int Window::point_height() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h);
-    return h;
-}
+int Window::drawable_width() const { return frame_sizes().pixels.width; }
+int Window::drawable_height() const { return frame_sizes().pixels.height; }
+int Window::point_width() const { return frame_sizes().points.width; }
+int Window::point_height() const { return frame_sizes().points.height; }
 
 std::string Window::driver_name() const {
     const char* d = SDL_GetCurrentVideoDriver();

@@ -33,6 +33,17 @@ struct WindowSize {
 // that fits, never under one point. An unknown usable area (not positive) leaves the request as is.
 WindowSize fit_window_size(WindowSize requested, WindowSize usable);
 
+// The sizes a frame is laid out and drawn at, from what SDL reports (its drawable size in pixels
+// and window size in points) and the size of the surface GL really draws into (zero when it
+// cannot be asked). SDL's sizes are taken unless the surface disagrees: without a window manager
+// a fullscreen request leaves the window as it was while SDL reports the screen's size. Then the
+// surface's size is the drawable size, and the points follow it at SDL's density.
+struct FrameSizes {
+    WindowSize pixels, points;
+    bool operator==(const FrameSizes&) const = default;
+};
+FrameSizes reconcile_frame_sizes(WindowSize sdl_pixels, WindowSize sdl_points, WindowSize surface);
+
 class Window : public GlContext {
 public:
     // Null with the reason ("video_init_failed", "no_display", "window_failed",
@@ -59,9 +70,13 @@ public:
     void set_title(const std::string& title);
     void set_fullscreen(bool fullscreen);
     bool fullscreen() const;
+    // Both sizes as reconcile_frame_sizes gives them (drawable_* and point_* read these).
+    FrameSizes frame_sizes() const;
 
 private:
     Window() = default;
+    // The current GL surface's size as the windowing system has it, or zero.
+    WindowSize surface_size() const;
     void* window_ = nullptr;
     void* context_ = nullptr;
     bool close_requested_ = false;

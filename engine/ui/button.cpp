@@ -119,6 +119,9 @@ void Button::draw() {
     const Rect2 full({}, size());
     const StyleBox* style = current_style();
     if (style) draw_style_box(*style, full);
+    // The focus frame goes over the button's box but under its icon and text: a focus style that
+    // fills its box (many do) must not hide the label of the focused button.
+    if (has_focus() && style_focus) draw_style_box(*style_focus, full);
     const Rect2 inner = style ? style->content_rect(full) : full;
     const Font* f = resolved_font();
     const std::string t = displayed_text();
@@ -149,7 +152,6 @@ void Button::draw() {
             y += lh;
         }
     }
-    if (has_focus() && style_focus) draw_style_box(*style_focus, full);
 }
 
 }  // namespace velkstra

@@ -113,8 +113,11 @@ void UiRuntime::sync_size() {
     if (!renderer_) return;
     Vector2 pixels, points;
     if (window_) {
-        pixels = Vector2(static_cast<float>(window_->drawable_width()), static_cast<float>(window_->drawable_height()));
-        points = Vector2(static_cast<float>(window_->point_width()), static_cast<float>(window_->point_height()));
+        // The surface's real size each frame: a fullscreen toggle that the system did not carry
+        // out sends no resize, and SDL then reports a size the window does not have.
+        const FrameSizes sizes = window_->frame_sizes();
+        pixels = Vector2(static_cast<float>(sizes.pixels.width), static_cast<float>(sizes.pixels.height));
+        points = Vector2(static_cast<float>(sizes.points.width), static_cast<float>(sizes.points.height));
     } else {
         pixels = Vector2(static_cast<float>(renderer_->width()), static_cast<float>(renderer_->height()));
         points = pixels;

@@ -70,6 +70,7 @@ void ColiseumHud::enter_tree() {
     root = r;
     auto* pause_layer = emplace_child<CanvasLayer>("ColiseumPauseLayer", PAUSE_LAYER);
     pause_panel = pause_layer->add(std::make_unique<PausePanel>());
+    pause_panel->set_key_help(PausePanel::KeyHelp::Coliseum);
     pause_panel->resume_requested.connect(this, [this] {
         if (scene && view && view->paused_now()) view->toggle_pause();
     });

@@ -442,6 +442,18 @@ void FugitifHud::handle_input(InputEvent& event) {
         return;
     }
     if (steering_joystick) steering_joystick->handle(event);
+    if (event.type == InputEventType::Key && !event.echo) {
+        // The pedal keys double-tap as the pads do, read by position like the driving keys.
+        const Key place = event.physical_key != Key::None ? event.physical_key : event.key;
+        const char* kind = place == Key::W || place == Key::Z || place == Key::Up ? "gas"
+                           : place == Key::S || place == Key::Down              ? "brake"
+                                                                                : nullptr;
+        if (!kind) return;
+        const int id = KEY_TAP - static_cast<int>(place);
+        if (event.pressed) tap_pedal(kind, id);
+        else pedal_taps_.release(id);
+        return;
+    }
     if (event.type == InputEventType::ScreenTouch) {
         if (!event.pressed) {
             touches.erase(event.index);
@@ -466,23 +478,27 @@ void FugitifHud::press(Vector2 point, int id) {
         DrivePad* p = pads[kind];
         if (!p || !p->is_visible_in_tree() || !p->global_rect().has_point(point)) continue;
         touches[id] = kind;
-        if (!pedal_taps_.press(kind, id, now())) return;
-        const std::string_view action = defense_taps::action_for(kind);
-        const int local = scene->local_slot();
-        if (local < 0 || local >= scene->rig_count()) return;
-        const Resources& gauge = scene->rigs()[static_cast<std::size_t>(local)]->resources;
-        const bool en = translation::english();
-        const defense_taps::Decision decision = defense_taps::decide(action, gauge, scene->authority());
-        if (decision.hint == defense_taps::Hint::Unsupported) show_feedback(fugitif_texts::boost_unsupported(en));
-        if (decision.hint == defense_taps::Hint::BoostUsed) show_feedback(fugitif_texts::boost_used(en));
-        if (decision.hint == defense_taps::Hint::Waiting) show_feedback(fugitif_texts::energy_wait(decision.wait, en));
-        // Counted only while the round races: the match refuses a defence asked before (it
-        // would otherwise fire at the first racing step).
-        if (!decision.queue || frozen_input()) return;
-        if (action == "boost") ++boost_defense_taps;
-        else ++brake_defense_taps;
+        tap_pedal(kind, id);
         return;
     }
+}
+
+void FugitifHud::tap_pedal(const char* kind, int id) {
+    if (!pedal_taps_.press(kind, id, now())) return;
+    const std::string_view action = defense_taps::action_for(kind);
+    const int local = scene->local_slot();
+    if (local < 0 || local >= scene->rig_count()) return;
+    const Resources& gauge = scene->rigs()[static_cast<std::size_t>(local)]->resources;
+    const bool en = translation::english();
+    const defense_taps::Decision decision = defense_taps::decide(action, gauge, scene->authority());
+    if (decision.hint == defense_taps::Hint::Unsupported) show_feedback(fugitif_texts::boost_unsupported(en));
+    if (decision.hint == defense_taps::Hint::BoostUsed) show_feedback(fugitif_texts::boost_used(en));
+    if (decision.hint == defense_taps::Hint::Waiting) show_feedback(fugitif_texts::energy_wait(decision.wait, en));
+    // Counted only while the round races: the match refuses a defence asked before (it would
+    // otherwise fire at the first racing step).
+    if (!decision.queue || frozen_input()) return;
+    if (action == "boost") ++boost_defense_taps;
+    else ++brake_defense_taps;
 }
 
 }  // namespace velkstra::game

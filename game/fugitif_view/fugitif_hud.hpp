@@ -49,6 +49,8 @@ class FugitifHud : public CanvasLayer, public SteeringScene {
 public:
     static constexpr double FEEDBACK_SECONDS = 1.2;
     static constexpr int MOUSE = -2;
+    // Pedal keys tap under ids below this one (one per key), apart from fingers and the mouse.
+    static constexpr int KEY_TAP = -1000;
 
     FugitifHud();
     ~FugitifHud() override;
@@ -146,6 +148,8 @@ private:
 
     void build();
     void press(Vector2 point, int id);
+    // A press of a pedal by a finger, the mouse or a key: a double tap asks for its defence.
+    void tap_pedal(const char* kind, int id);
     void show_feedback(const std::string& text);
     bool frozen_input() const;
     bool racing() const;

@@ -100,6 +100,7 @@ void FugitifPresentation::build() {
 
     auto* layer = emplace_child<CanvasLayer>("FugitifPauseLayer", 8);
     pause_panel = layer->add(std::make_unique<PausePanel>());
+    pause_panel->set_key_help(PausePanel::KeyHelp::Fugitif);
     pause_panel->resume_requested.connect(this, [this] {
         if (room_pause) room_pause(false);
         else request_pause(false);

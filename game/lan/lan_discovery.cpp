@@ -167,6 +167,7 @@ void LanDiscovery::accept(const net::Datagram& d) {
     const Record invitation = lan_identity::parse(a["room"].get<std::string>());
     if (invitation.empty() || invitation["key"] != "") return;
     const std::string id = invitation["room"];
+    if (const auto f = forgotten_.find(id); f != forgotten_.end() && now() < f->second) return;
     for (const auto& p : peers_)
         if (p["id"] == id && p["address"] != d.address) return;  // the first address keeps the id
     std::erase_if(peers_, [&](const Record& p) { return p["address"] == d.address && p["id"] != id; });
@@ -223,6 +224,16 @@ void LanDiscovery::step(double delta) {
     const auto before = peers_.size();
     std::erase_if(peers_, [&](const Record& p) { return t - p["seen"].get<double>() > TTL; });
     std::erase_if(quotas_, [&](const auto& q) { return t - q.second.at > QUOTA_FORGET; });
+    if (peers_.size() != before) changed.emit();
+}
+
+void LanDiscovery::forget_room(const std::string& id) {
+    if (id.empty()) return;
+    const double t = now();
+    std::erase_if(forgotten_, [&](const auto& f) { return t >= f.second; });
+    forgotten_[id] = t + TTL;
+    const auto before = peers_.size();
+    std::erase_if(peers_, [&](const Record& p) { return p["id"] == id; });
     if (peers_.size() != before) changed.emit();
 }
 

@@ -71,6 +71,9 @@ public:
     /// The known rooms by id, in the order first heard (each {id, address, name, invitation,
     /// players, capacity, compatible, seen, options}).
     const std::vector<Record>& peers() const { return peers_; }
+    /// Drops the room of that id from the known rooms and ignores its adverts for TTL seconds
+    /// (the host that closed it may have one still on the way).
+    void forget_room(const std::string& id);
     /// The platform's broadcast addresses and discovery switch; unset without the plugin.
     std::function<std::vector<std::string>()> broadcast_addresses;
     std::function<void(bool)> set_discovery_enabled;
@@ -94,6 +97,7 @@ private:
     net::UdpSocket socket_;
     std::uint16_t port_ = PORT;
     std::vector<Record> peers_;
+    std::map<std::string, double> forgotten_;  // room id → when its adverts count again
     std::map<std::string, Quota> quotas_;
     std::uint64_t quota_serial_ = 0;
     std::vector<Destination> destinations_;

@@ -619,6 +619,15 @@ void FriendsLobby::build_room() {
             });
             start->set_name("RoomStart");
             start->set_disabled(!session->can_start());
+            // A disabled start says what it waits for.
+            const std::string blocker = session->start_blocker();
+            if (start->disabled() && !blocker.empty()) {
+                Label* why = room_actions->add(ui_style::label(blocker, 16, false, ui_style::MUTED));
+                why->set_name("RoomStartReason");
+                why->set_autowrap(true);
+                why->size_flags_horizontal = size_flags::ExpandFill;
+                why->size_flags_vertical = size_flags::ShrinkCenter;
+            }
         } else if (!session->local_pid.empty()) {
             // Before the host's welcome this phone has no seat whose ready flag a press could set.
             const bool ready = session->member(session->local_pid).value("ready", false);

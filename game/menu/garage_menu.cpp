@@ -387,6 +387,11 @@ void GarageMenu::navigate(std::string key) {
     close_choice_popups();
     if (key == "solo" || key == "race") key = "modes";
     if (key == "rules" && page != "rules") rules_origin = page;
+    // Friends opened to pick a comparison, and achievements opened from the statistics or the
+    // pilot's page, hand the player back there; from anywhere else Back leads home.
+    if (key == "friends" && page != "friends") friends_origin = page == "statistics" ? "statistics" : "home";
+    if (key == "achievements" && page != "achievements")
+        achievements_origin = page == "statistics" || page == "profile" ? page : "home";
     if (key == "settings" && page != "settings" && !(page == "rules" && rules_origin == "settings")) {
         settings_origin = page;
         if (settings_page)
@@ -542,6 +547,8 @@ bool GarageMenu::go_back() {
     if (page != "home") {
         if (page == "settings") navigate(settings_origin);
         else if (page == "profiles") navigate("profile");
+        else if (page == "friends") navigate(friends_origin);
+        else if (page == "achievements") navigate(achievements_origin);
         else if (page == "garage" && selected_game_mode == "coliseum") navigate("modes");
         else navigate("home");
         return true;

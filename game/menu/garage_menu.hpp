@@ -105,7 +105,8 @@ public:
     std::string local_return_page = "local";
     bool online_context = false;
     Record solo_king_settings = Record::object();
-    std::string settings_origin = "home", rules_origin = "home", store_origin = "home", account_origin = "home";
+    std::string settings_origin = "home", rules_origin = "home", store_origin = "home", account_origin = "home",
+                friends_origin = "home", achievements_origin = "home";
     Record account_store_context = Record::object();
     std::function<void()> settings_return_callback;
     std::string selected_game_mode = "ramp";

@@ -20,6 +20,7 @@
 #include "game/cosmetics/season_progress.hpp"
 #include "game/cosmetics/store_access.hpp"
 #include "game/garage/identity.hpp"
+#include "game/lan/lan_access.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/home_style.hpp"
 #include "game/menu/page_text.hpp"
@@ -31,6 +32,9 @@
 #include "game/progression/experience.hpp"
 #include "game/progression/next_objective.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/services/age_access.hpp"
+#include "game/services/age_ranges.hpp"
+#include "game/services/online_requirement.hpp"
 #include "game/style/icon_cells.hpp"
 #include "game/style/ui_style.hpp"
 
@@ -51,6 +55,8 @@ std::unique_ptr<ProgressBar> home_meter(float height) {
 }
 
 bool english() { return translation::english(); }
+
+constexpr const char* PLAY_LINE = "Choisis comment jouer.";
 
 std::string localized(const Record& texts) {
     const std::string lang = english() ? "en" : "fr";
@@ -216,6 +222,9 @@ void HomePage::setup(GarageMenu& garage) {
     season_percent = label_at(*pass, "SeasonPercent", "0 %", 25, {{254, 196}, {96, 36}});
     season_percent->auto_translate = false;
     season_percent->horizontal_alignment = HorizontalAlignment::Right;
+    season_state = label_at(*pass, "SeasonState", "", 22, {{16, 196}, {334, 36}}, home::GLYPH);
+    season_state->auto_translate = false;
+    season_state->hide();
 
     // Navigation bar.
     auto bar = std::make_unique<Panel>("HomeNavigation");
@@ -292,7 +301,7 @@ void HomePage::setup(GarageMenu& garage) {
     play_dialog = chooser->add(std::move(dialog));
     play_dialog->set_size({986, 366});
     label_at(*play_dialog, "PlayTitle", "JOUER", 44, {{32, 20}, {600, 56}});
-    label_at(*play_dialog, "PlayLine", "Choisis comment jouer.", 23, {{32, 76}, {600, 32}}, ui_style::PAPER, false);
+    play_line = label_at(*play_dialog, "PlayLine", PLAY_LINE, 23, {{32, 76}, {860, 32}}, ui_style::PAPER, false);
     auto* close_button = static_cast<Button*>(home::child_at(*play_dialog, home::flat_button("×", false, 36), {{910, 16}, {60, 60}}));
     close_button->set_name("PlayClose");
     close_button->pressed.connect(this, [this] { close_play(); });
@@ -332,10 +341,22 @@ void HomePage::lay_out() {
 }
 
 void HomePage::open_play() {
+    say_in_chooser("");
     lay_out();
     chooser->show();
     move_child(chooser, child_count() - 1);
     if (Button* solo = garage_->home_buttons.count("solo") ? garage_->home_buttons["solo"] : nullptr) solo->grab_focus();
+}
+
+void HomePage::say_in_chooser(const std::string& reason) {
+    if (!play_line) return;
+    // The reason runs over two lines in the strip above the mode buttons.
+    play_line->set_text(reason.empty() ? PLAY_LINE : reason);
+    play_line->set_autowrap(!reason.empty());
+    play_line->set_font_size(reason.empty() ? 23 : 19);
+    play_line->set_size({860, reason.empty() ? 32.0f : 56.0f});
+    play_line->set_position({32, reason.empty() ? 76.0f : 72.0f});
+    play_line->font_color = reason.empty() ? ui_style::PAPER : home::GLYPH;
 }
 
 void HomePage::close_play() {
@@ -351,6 +372,14 @@ void HomePage::choose_mode(const std::string& key) {
     if (!entry) return;
     const auto it = garage_->home_buttons.find(key);
     if (it == garage_->home_buttons.end() || !it->second || it->second->disabled()) return;
+    // Local play closed to this pilot (no declared age, or an age that keeps the game solo): the
+    // chooser stays and says why instead of closing on nothing.
+    if (key == "local" && !online_requirement::pending() && !lan_access::allowed()) {
+        say_in_chooser(age_access::band() == age_ranges::OLDER
+                           ? "Le multijoueur local est fermé pour ce profil. Le mode solo reste disponible."
+                           : age_access::notice());
+        return;
+    }
     close_play();
     garage_->navigate(entry->destination);
 }
@@ -406,8 +435,18 @@ void HomePage::refresh() {
     const double value = std::clamp<double>(static_cast<double>(records::get_int(season, "xp")), 0.0, static_cast<double>(std::max<long long>(0, total)));
     season_meter->set_max(maximum);
     season_meter->set_value(value);
-    season_percent->set_text(page_text::ints("%d %%", {static_cast<long long>(std::floor(100.0 * value / maximum))}));
+    const std::string percent = page_text::ints("%d %%", {static_cast<long long>(std::floor(100.0 * value / maximum))});
+    season_percent->set_text(percent);
     pass->tooltip_text = page_text::ints("%d / %d XP", {static_cast<long long>(value), total});
+    // A season that has not opened yet (its XP does not count) or has ended says so instead of
+    // a meter that would never move.
+    const bool active = records::get_bool(season, "active"), running = records::get_bool(season, "running");
+    season_state->set_text(!active    ? (english() ? "Season not open yet" : "Saison pas encore ouverte")
+                           : !running ? (english() ? "Season ended · " : "Saison terminée · ") + percent
+                                      : std::string());
+    season_state->set_visible(!running);
+    season_meter->set_visible(running);
+    season_percent->set_visible(running);
 
     refresh_objective(false);
     refresh_weekly();

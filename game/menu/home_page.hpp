@@ -35,8 +35,11 @@ public:
     void refresh_notices();
     void open_play();
     void close_play();
-    // A press on one of the chooser's modes; ignored for an unknown key or a missing or disabled button.
+    // A press on one of the chooser's modes; ignored for an unknown key or a missing or disabled
+    // button. A mode closed to the pilot keeps the chooser open with the reason in its line.
     void choose_mode(const std::string& key);
+    // Puts `reason` in the chooser's line ("" puts its usual line back).
+    void say_in_chooser(const std::string& reason);
     // The objective button: another row of the pool.
     void next_objective_pressed();
     // The season pass meter's record (`season_progress::view` of the ledger): no XP shows
@@ -46,6 +49,8 @@ public:
     Control* layout = nullptr;
     Control* chooser = nullptr;
     Control* play_dialog = nullptr;
+    // The chooser's line: "Choisis comment jouer.", or why a mode was refused.
+    Label* play_line = nullptr;
     Control* update_slot = nullptr;
     HomeBanner* announcement = nullptr;
     Button* pilot = nullptr;
@@ -67,6 +72,8 @@ public:
     Button* pass = nullptr;
     ProgressBar* season_meter = nullptr;
     Label* season_percent = nullptr;
+    // Over the meter while the season is not running: not open yet, or ended.
+    Label* season_state = nullptr;
     Control* notice_plate = nullptr;
     Label* notice_count = nullptr;
     Control* guest_reminder = nullptr;

@@ -257,7 +257,11 @@ void WeeklyPage::refresh() {
     const Record challenge = records::get_record(shown_window(), "challenge");
     const std::string name = localized(records::get_record(challenge, "title"));
     title->set_text(upper(name.empty() ? txt("Défi de la semaine", "Weekly challenge") : name));
-    status->set_text(s->notice.empty() ? s->attempt_message() : s->notice);
+    // A press on JOUER answers at once, even while the server is slow to reply.
+    status->set_text(!s->notice.empty() ? s->notice
+                     : s->launching     ? txt("Lancement du défi… attends la réponse du serveur.",
+                                              "Starting the challenge… waiting for the server.")
+                                        : s->attempt_message());
     play->set_disabled(!s->play_action_available());
     if (leaderboard) {
         refresh_archive();
@@ -270,7 +274,7 @@ void WeeklyPage::refresh() {
 
 void WeeklyPage::refresh_challenge(const Record& challenge) {
     if (challenge.empty()) {
-        description->set_text(txt("Connexion au défi…", "Connecting to the challenge…"));
+        description->set_text(service() ? service()->waiting_line() : txt("Connexion au défi…", "Connecting to the challenge…"));
         loan->set_text("");
         conditions->set_text("");
         preview->set_texture(home::art("assets/modes/coliseum.webp"));

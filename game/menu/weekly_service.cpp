@@ -174,6 +174,13 @@ bool WeeklyService::play_action_available() const {
     return !launching && (network() || online_requirement::pending());
 }
 
+std::string WeeklyService::waiting_line() const {
+    if (busy || launching) return text("Connexion au défi…", "Connecting to the challenge…");
+    if (!network() && !online_requirement::pending()) return translation::translate(access_gate().notice());
+    if (!notice.empty()) return text("Défi indisponible pour le moment.", "Challenge unavailable for now.");
+    return text("Connexion au défi…", "Connecting to the challenge…");
+}
+
 Record WeeklyService::query(const std::string& action) const {
     return {{"action", action},
             {"pilot", pilot_id},

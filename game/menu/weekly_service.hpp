@@ -49,6 +49,9 @@ public:
     std::int64_t server_now() const;
     std::int64_t remaining() const;
     bool play_action_available() const;
+    // What a challenge card says while it knows no challenge: connecting while a request or a
+    // launch runs (or before the first), otherwise why there is none.
+    std::string waiting_line() const;
     void identity_changed();
     void age_access_changed();
 

@@ -200,6 +200,16 @@ void RoomSession::ready(bool value) {
     }
 }
 
+std::string RoomSession::start_blocker() const {
+    if (!is_host || phase != Phase::Lobby) return "";
+    if (members.size() < 2) return START_NEEDS_FRIEND;
+    for (const auto& m : members)
+        if (!m.value("connected", false)) return START_NEEDS_RECONNECT;
+    for (const auto& m : members)
+        if (!m.value("ready", false)) return START_NEEDS_READY;
+    return "";
+}
+
 bool RoomSession::can_start() const {
     if (!is_host || phase != Phase::Lobby || members.size() < 2) return false;
     for (const auto& m : members)

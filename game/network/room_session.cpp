@@ -324,6 +324,11 @@ void RoomSession::leave(const std::string& reason) {
     else if (preparation.error.empty()) preparation.cancel(preparation_token);
     const bool was_active = active;
     const bool was_lan = lan_policy_generation >= 0;
+    if (was_active && was_lan && is_host && discovery) {
+        // The room just closed leaves this phone's own list at once, not when its advert expires.
+        const Record own = lan_identity::parse(discovery->advertisement.value("room", std::string()));
+        if (own.is_object() && own.contains("room") && own["room"].is_string()) discovery->forget_room(own["room"].get<std::string>());
+    }
     if (was_active) {
         if (is_host) broadcast(Record{{"type", "closed"}});
         else if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "leave"}});
@@ -362,6 +367,8 @@ void RoomSession::leave(const std::string& reason) {
     replica.clear();
     quit_scene_match(same_pilot);
     if (reason.empty()) {
+        // What the room said ("Salon ouvert…") left with it.
+        status.clear();
         show("garage");
     } else {
         status = room_schema::clean_text(reason, 200);

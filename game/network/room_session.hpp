@@ -200,6 +200,13 @@ public:
     // The lobby's ready flag (the node's own ready hook stays beside it, see below).
     void ready(bool value);
     bool can_start() const;
+    // Why the host cannot start yet ("" when it can, or when this phone is no host in the lobby):
+    // alone in the room, a seat reconnecting, a seat not ready, checked in that order.
+    std::string start_blocker() const;
+    static constexpr const char* START_NEEDS_FRIEND =
+        "Il faut au moins un ami dans le salon pour lancer la partie. Les places restantes iront aux bots.";
+    static constexpr const char* START_NEEDS_RECONNECT = "Un joueur se reconnecte : attends son retour pour lancer la partie.";
+    static constexpr const char* START_NEEDS_READY = "Attends que chaque joueur soit prêt pour lancer la partie.";
     void admit(const std::string& peer);
     void reject(const std::string& peer, const std::string& reason, const std::string& code = "");
     void start_match();

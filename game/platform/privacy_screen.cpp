@@ -91,12 +91,13 @@ void PrivacyScreen::setup(AccountService* account, const Record& player, const s
 }
 
 void PrivacyScreen::enter_tree() {
-    // The back key closes the whole screen from every page.
+    // The back key walks the same path as "RETOUR": a sub-page returns to its parent page, the
+    // home page closes the screen.
     if (Input* input = tree()->find_service<Input>())
         input->back_claim.connect(this, [this](bool& claimed) {
             if (is_queued_for_deletion()) return;
             claimed = true;
-            tree()->call_deferred(this, [this] { close(); });
+            tree()->call_deferred(this, [this] { back(); });
         });
 }
 

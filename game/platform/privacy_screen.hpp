@@ -4,7 +4,8 @@
 // deletion request). A deletion is confirmed only for the account signed in when the deletion
 // page was entered, with the acknowledgement ticked and a prepared token; a report page opened
 // for one account falls back to the home page when the account changes. At most one stands on
-// the root; back, "RETOUR" and "FERMER" close it as the pages say.
+// the root; "FERMER" closes it, "RETOUR" and the back key return to the page's parent and close it
+// from the home page (and a report opened for a player).
 #pragma once
 
 #include <functional>

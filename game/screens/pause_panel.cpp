@@ -1,11 +1,13 @@
 #include "game/screens/pause_panel.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/keyboard_layout.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
@@ -114,7 +116,7 @@ PausePanel::PausePanel() : Control("PausePanel") {
     keys->horizontal_alignment = HorizontalAlignment::Right;
     keys->vertical_alignment = VerticalAlignment::Center;
     keys->mouse_filter = MouseFilter::Ignore;
-    keys->set_text(KEYS_TEXT);
+    keys->auto_translate = false;  // composed in the display language, with the layout's letters
     keys->set_visible(keys_shown());
 
     resized.connect(this, [this] { layout(); });
@@ -144,10 +146,37 @@ void PausePanel::process(double) {
     if (translation::revision() != revision_) apply_language();
 }
 
+std::string PausePanel::keys_text(KeyHelp mode, bool english, const std::function<Key(Key)>& at) {
+    auto letter = [&](Key place) {
+        const Key named = at ? at(place) : place;
+        const auto code = static_cast<std::uint32_t>(named);
+        if (code > 32 && code < 127) return std::string(1, static_cast<char>(std::toupper(static_cast<int>(code))));
+        return std::string(1, static_cast<char>(static_cast<std::uint32_t>(place)));
+    };
+    const std::string gas = letter(Key::W), brake = letter(Key::S), left = letter(Key::A), right = letter(Key::D);
+    std::string text = english ? "KEYBOARD\n↑ or " + gas + "  accelerate\n↑ ↑  boost\n↓ or " + brake + "  brake\nhold ↓  reverse\n← → or " +
+                                     left + " " + right + "  steer\n"
+                               : "CLAVIER\n↑ ou " + gas + "  accélérer\n↑ ↑  boost\n↓ ou " + brake + "  freiner\n↓ maintenu  reculer\n← → ou " +
+                                     left + " " + right + "  diriger\n";
+    if (mode == KeyHelp::Coliseum) text += english ? "↓ ↓  shield\n" : "↓ ↓  bouclier\n";
+    if (mode == KeyHelp::Fugitif) text += english ? "↓ ↓  truck defence\n" : "↓ ↓  défense du camion\n";
+    return text + (english ? "Esc  resume" : "Échap  reprendre");
+}
+
+void PausePanel::set_key_help(KeyHelp mode) {
+    key_help_ = mode;
+    refresh_keys();
+}
+
+void PausePanel::refresh_keys() {
+    keys->set_text(keys_text(key_help_, translation::english(), keyboard_layout::key_at));
+}
+
 void PausePanel::open(bool allowed, const std::string& message) {
     can_resume = allowed;
     resume_button->set_disabled(!allowed);
     status->set_text(message);
+    refresh_keys();
     show();
     layout();
     // Laid out again once the frame has settled the screen's size.
@@ -184,8 +213,12 @@ void PausePanel::layout() {
     quit_button->set_font_size(text);
     status->set_rect(Rect2(20.0f, origin.y + panel.y + 4.0f, screen.x - 40.0f, 44.0f));
     // Beside the panel, on its left: the room the picture leaves on a landscape screen.
-    keys->set_font_size(static_cast<int>(std::lround(std::clamp(30.0f * s, 15.0f, 24.0f))));
-    keys->set_rect(Rect2(20.0f, origin.y, std::max(0.0f, origin.x - 40.0f), panel.y));
+    const Rect2 room(20.0f, origin.y, std::max(0.0f, origin.x - 40.0f), panel.y);
+    // The largest size up to the usual one at which every line fits its room.
+    int key_size = static_cast<int>(std::lround(std::clamp(30.0f * s, 15.0f, 24.0f)));
+    keys->set_font_size(key_size);
+    while (key_size > 11 && (keys->text_size().x > room.size.x || keys->text_size().y > room.size.y)) keys->set_font_size(--key_size);
+    keys->set_rect(room);
 }
 
 bool PausePanel::keys_shown() {
@@ -196,6 +229,7 @@ bool PausePanel::keys_shown() {
 void PausePanel::apply_language() {
     revision_ = translation::revision();
     const bool english = translation::english();
+    if (keys) refresh_keys();
     if (built_look_ && english == english_) return;
     built_look_ = true;
     english_ = english;

@@ -15,9 +15,11 @@
 // `quit_requested` always. Escape is consumed while the panel shows, even when resuming is refused.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/core/signal.hpp"
+#include "engine/input/input_event.hpp"
 #include "engine/math/rect2.hpp"
 #include "engine/ui/control.hpp"
 
@@ -50,8 +52,14 @@ public:
     Label* status = nullptr;
     // Which keys drive, beside the panel on a desktop.
     Label* keys = nullptr;
-    static constexpr const char* KEYS_TEXT =
-        "CLAVIER\n↑ ou W  accélérer\n↓ ou S  freiner\n← → ou A D  diriger\nÉchap  reprendre";
+    // The mode whose keys the help lists: every mode drives, boosts (two quick presses of the gas
+    // key) and reverses (brake held); Coliseum adds the shield and Fugitif the truck's defence,
+    // both two quick presses of the brake key.
+    enum class KeyHelp { King, Fugitif, Coliseum };
+    void set_key_help(KeyHelp mode);
+    // The help text in the display language; `at` names the key the keyboard in use has at each
+    // place the game reads (W's place reads Z on a French layout).
+    static std::string keys_text(KeyHelp mode, bool english, const std::function<Key(Key)>& at);
     static bool keys_shown();
     bool can_resume = true;
 
@@ -75,6 +83,8 @@ protected:
 
 private:
     void on_unhandled(InputEvent& event);
+    void refresh_keys();
+    KeyHelp key_help_ = KeyHelp::King;
 
     Control* picture_ = nullptr;
     Panel* english_panel_ = nullptr;

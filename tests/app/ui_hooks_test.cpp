@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/record.hpp"
 #include "support/program_run.hpp"
@@ -163,4 +164,69 @@ TEST(UiHooks, TheSameHooksInAWindow) {
     ASSERT_NE(find(end, "GameUI"), nullptr) << end.dump(1);
     EXPECT_EQ(find(end, "ModeAction"), nullptr);
     EXPECT_EQ(find(end, "LanguagePickerScreen"), nullptr);
+}
+
+// The system Back (Escape) walks the same path as each page's own back control: each row opens a
+// page path, goes back once with Escape and once with the page's control, and both land on the
+// same page. The sign-in screen's rows come first, then a guest reaches the home page.
+TEST(UiHooks, EscapeWalksBackTheSamePagesAsEachPagesBackControl) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> path;  // taps that open the page
+        std::string control;            // the page's own back control
+        std::string lands, gone;        // a control shown after one step back, one that left
+        std::vector<std::string> reset; // taps back to where the next row starts
+    };
+    const std::vector<Row> sign_in = {
+        {"account data from the sign-in's privacy page", {"LoginPrivacy", "AccountData"}, "PrivacyBack", "AccountData", "", {"PrivacyClose"}},
+        {"the privacy page from the sign-in", {"LoginPrivacy"}, "PrivacyBack", "LoginPrivacy", "AccountData", {}},
+    };
+    const std::vector<Row> home = {
+        {"friends opened to compare statistics", {"HomeNav_statistics", "Compare"}, "MenuBack", "Compare", "FriendsTitle", {"MenuBack"}},
+        {"friends from home", {"HomeNav_friends"}, "MenuBack", "HomePlay", "FriendsTitle", {}},
+        {"the rules from the settings", {"HomeSettings", "SettingsRules"}, "RulesDone", "SettingsRules", "RulesDone", {"SettingsReturn"}},
+        {"the settings from home", {"HomeSettings"}, "SettingsReturn", "HomePlay", "SettingsRules", {}},
+    };
+    velkstra::test_support::TempDir data;
+    std::string lines;
+    double at = 0.3;
+    auto add = [&](const std::string& action) {
+        lines += "{\"at\": " + std::to_string(at) + ", " + action + "}\n";
+        at += 0.15;
+    };
+    auto tap = [&](const std::string& name) { add("\"tap\": \"" + name + "\""); };
+    struct Shot {
+        const Row* row;
+        bool by_escape;
+        std::string path;
+    };
+    std::vector<Shot> shots;
+    auto walk = [&](const std::vector<Row>& rows) {
+        for (const Row& row : rows)
+            for (const bool by_escape : {true, false}) {
+                for (const std::string& name : row.path) tap(name);
+                if (by_escape) add("\"key\": \"escape\"");
+                else tap(row.control);
+                const std::string dump = (data / ("back" + std::to_string(shots.size()) + ".json")).string();
+                add("\"dump\": \"" + dump + "\"");
+                shots.push_back({&row, by_escape, dump});
+                for (const std::string& name : row.reset) tap(name);
+            }
+    };
+    tap("Language_fr");
+    walk(sign_in);
+    tap("ContinueGuest");
+    tap("AgeSecondary");
+    walk(home);
+    add("\"quit\": true");
+    const ProgramRun r = run(data, "--headless --ui-script=" + script(data, lines));
+    ASSERT_EQ(r.exit_code, 0) << r.out << lines;
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(std::string(shot.row->what) + (shot.by_escape ? ", by Escape" : ", by " + shot.row->control));
+        const Record dump = read_dump(shot.path);
+        EXPECT_NE(find(dump, shot.row->lands), nullptr) << shot.row->lands;
+        if (!shot.row->gone.empty()) {
+            EXPECT_EQ(find(dump, shot.row->gone), nullptr) << shot.row->gone;
+        }
+    }
 }

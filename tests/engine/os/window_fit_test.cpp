@@ -35,3 +35,30 @@ TEST(WindowFit, ALargerRequestShrinksToTheUsableAreaInItsShape) {
         }
     }
 }
+
+// What a frame is laid out at: SDL's sizes while the GL surface agrees (or cannot be asked), the
+// surface's where they differ, its points at SDL's density. The case that matters: full screen
+// asked without a window manager, the window kept its 1280 × 720 while SDL says 1920 × 1080.
+TEST(WindowFit, TheFrameFollowsTheSurfaceWhereSdlsSizeIsStale) {
+    struct Case {
+        WindowSize sdl_pixels, sdl_points, surface;
+        FrameSizes expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {1280, 720}, {1280, 720}, {{1280, 720}, {1280, 720}}, "all agree"},
+        {{1280, 720}, {1280, 720}, {0, 0}, {{1280, 720}, {1280, 720}}, "no surface to ask: SDL's"},
+        {{1920, 1080}, {1920, 1080}, {1280, 720}, {{1280, 720}, {1280, 720}}, "full screen refused: the window's own size"},
+        {{2560, 1440}, {1280, 720}, {2560, 1440}, {{2560, 1440}, {1280, 720}}, "a dense screen, agreeing"},
+        {{3840, 2160}, {1920, 1080}, {2560, 1440}, {{2560, 1440}, {1280, 720}}, "a dense screen, stale: the density kept"},
+        {{0, 0}, {0, 0}, {800, 600}, {{800, 600}, {800, 600}}, "SDL knows nothing: the surface for both"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const FrameSizes got = reconcile_frame_sizes(c.sdl_pixels, c.sdl_points, c.surface);
+        EXPECT_EQ(got.pixels.width, c.expected.pixels.width);
+        EXPECT_EQ(got.pixels.height, c.expected.pixels.height);
+        EXPECT_EQ(got.points.width, c.expected.points.width);
+        EXPECT_EQ(got.points.height, c.expected.points.height);
+    }
+}

@@ -191,3 +191,34 @@ TEST(ControlDrawing, ModulateMultipliesDownTheTreeAndClipWrapsTheChildren) {
     EXPECT_EQ(kinds[2]->vertices[0].position, Vector2(30, 30));
     EXPECT_EQ(kinds[3]->kind, CanvasCommand::Kind::PopClip);
 }
+
+// A focus style that fills its box (an opaque copy of the normal one with a coloured border)
+// still leaves the focused button's label on top.
+TEST(ControlDrawing, AFocusedButtonKeepsItsLabelAboveAnOpaqueFocusStyle) {
+    SceneTree tree;
+    UiHarness ui(tree, {200, 100});
+    auto* b = tree.root()->emplace_child<Button>("Play", "JOUER");
+    b->set_offsets(10, 10, 150, 60);
+    b->focus_mode = FocusMode::All;
+    const Color fill(0.9f, 0.4f, 0.1f, 1);
+    auto normal = std::make_shared<StyleBoxFlat>();
+    normal->bg_color = fill;
+    auto focus = normal->duplicate_flat();
+    focus->border_color = Color(1, 0.6f, 0, 1);
+    focus->set_border_width_all(3);
+    b->style_normal = normal;
+    b->style_focus = focus;
+    b->grab_focus();
+    ui.layout();
+    ASSERT_TRUE(b->has_focus());
+    const auto& commands = ui.ui().draw_lists().at(0).list.commands();
+    std::size_t last_fill = 0, first_glyph = commands.size();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const CanvasCommand& c = commands[i];
+        if (c.kind != CanvasCommand::Kind::Triangles) continue;
+        if (c.texture) first_glyph = std::min(first_glyph, i);
+        else if (!c.vertices.empty() && c.vertices[0].color == fill) last_fill = i;
+    }
+    ASSERT_LT(first_glyph, commands.size()) << "the label is drawn";
+    EXPECT_GT(first_glyph, last_fill) << "the focus box is drawn under the text, not over it";
+}

@@ -127,6 +127,18 @@ TEST(UiRuntimeWindow, FullScreenKeysToggleTheWindow) {
     press(SDLK_F11, KMOD_NONE);
     tree.iteration(1.0 / 60.0);
     EXPECT_TRUE(runtime.fullscreen());
+    // The frame is the window's real size: under a virtual X server without a window manager the
+    // window stays 640 × 360 whatever SDL reports, with one it fills the screen.
+    for (int i = 0; i < 5; ++i) tree.iteration(1.0 / 60.0);
+    const FrameSizes sizes = window->frame_sizes();
+    const Vector2 laid = tree.service<UiRoot>().viewport_size() * tree.service<UiRoot>().content_scale;
+    EXPECT_NEAR(laid.x, static_cast<float>(sizes.pixels.width), 1.0f);
+    EXPECT_NEAR(laid.y, static_cast<float>(sizes.pixels.height), 1.0f);
+    SDL_DisplayMode screen{};
+    SDL_GetDesktopDisplayMode(0, &screen);
+    const bool kept = sizes.pixels.width == 640 && sizes.pixels.height == 360;
+    const bool filled = sizes.pixels.width == screen.w && sizes.pixels.height == screen.h;
+    EXPECT_TRUE(kept || filled) << sizes.pixels.width << " x " << sizes.pixels.height;
     press(SDLK_RETURN, KMOD_LALT);
     tree.iteration(1.0 / 60.0);
     EXPECT_FALSE(runtime.fullscreen());

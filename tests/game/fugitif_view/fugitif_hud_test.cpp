@@ -5,6 +5,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/keyboard_layout.hpp"
 #include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
@@ -136,6 +137,50 @@ TEST(FugitifHud, TapsThatAreNoDoubleTapQueueNothing) {
     EXPECT_EQ(r.hud->input().brake_defense_serial, 1);
     r.tap("FugitifPad_brake", 0.1);
     EXPECT_EQ(r.hud->input().brake_defense_serial, 1);
+}
+
+// The pedal keys double-tap as the pads do, by position (a French layout's Z sits where W does):
+// two quick presses ask for the defence, two slow ones or a held key do not.
+TEST(FugitifHud, PedalKeysDoubleTapForTheDefences) {
+    struct Row {
+        const char* what;
+        Key named, place;
+        double gap;
+        int boost, brake;
+    };
+    const Row rows[] = {
+        {"W twice", Key::W, Key::W, 0.1, 1, 0},
+        {"Z where W sits", Key::Z, Key::W, 0.1, 1, 0},
+        {"the up arrow", Key::Up, Key::Up, 0.1, 1, 0},
+        {"S twice", Key::S, Key::S, 0.1, 0, 1},
+        {"the down arrow", Key::Down, Key::Down, 0.1, 0, 1},
+        {"S twice, slowly", Key::S, Key::S, 0.3, 0, 0},
+        {"another key", Key::E, Key::E, 0.1, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HudRound r;
+        r.run(5.2);
+        Input& input = r.tree.service<Input>();
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1) r.now += row.gap;
+            input.dispatch(InputEvent::key_event(row.named, true, false, row.place));
+            input.dispatch(InputEvent::key_event(row.named, false, false, row.place));
+        }
+        EXPECT_EQ(r.hud->input().boost_defense_serial, row.boost);
+        EXPECT_EQ(r.hud->input().brake_defense_serial, row.brake);
+    }
+    // A held key repeats as echoes: no double tap.
+    HudRound r;
+    r.run(5.2);
+    Input& input = r.tree.service<Input>();
+    input.dispatch(InputEvent::key_event(Key::S, true, false, Key::S));
+    r.now += 0.05;
+    input.dispatch(InputEvent::key_event(Key::S, true, true, Key::S));
+    r.now += 0.05;
+    input.dispatch(InputEvent::key_event(Key::S, true, true, Key::S));
+    EXPECT_EQ(r.hud->input().brake_defense_serial, 0);
+    keyboard_layout::reset();  // the French key event above taught the process a layout
 }
 
 // As its truck's input source (a room's seat, a drawn solo round) the HUD counts a double tap as

@@ -140,6 +140,28 @@ TEST_F(DiscoveryTest, RoomsExpireFourSecondsAfterTheirLastAdvert) {
     EXPECT_EQ(changes, 2);
 }
 
+// A host that closes its own room drops it from its list at once; an advert of it still on the
+// way does not bring it back, a later room of that id does once the wait is over.
+TEST_F(DiscoveryTest, AForgottenRoomLeavesAtOnceAndStaysGoneForItsTtl) {
+    net::UdpSocket other;
+    ASSERT_TRUE(other.bind("127.0.0.2", 0));
+    const std::string kept(32, '7');
+    send(advert());
+    send(advert(keyless("127.0.0.2", kept)), &other);
+    ASSERT_EQ(listener.peers().size(), 2u);
+    const int before = changes;
+    listener.forget_room(room().room);
+    ASSERT_EQ(listener.peers().size(), 1u);
+    EXPECT_EQ(listener.peers()[0]["id"], kept) << "only that room goes";
+    EXPECT_EQ(changes, before + 1);
+    send(advert());
+    EXPECT_EQ(listener.peers().size(), 1u) << "a late advert of the closed room";
+    time.advance_seconds(LanDiscovery::TTL + 0.1);
+    send(advert());
+    send(advert(keyless("127.0.0.2", kept)), &other);
+    EXPECT_EQ(listener.peers().size(), 2u) << "heard again after the wait";
+}
+
 TEST_F(DiscoveryTest, OneRoomPerAddressAndTheFirstAddressKeepsAnId) {
     net::UdpSocket other;
     ASSERT_TRUE(other.bind("127.0.0.2", 0));

@@ -318,3 +318,50 @@ TEST(FriendsLobby, PreparationColumnFollowsTheChecklistAndTheDisplaySettings) {
     session.changed.emit();
     EXPECT_FALSE(lobby->preparation_column->is_visible());
 }
+
+// A host whose LANCER LA PARTIE is disabled reads why beside it; once the room can start, the
+// reason goes and the button works.
+TEST(FriendsLobby, ADisabledStartSaysWhatItWaitsFor) {
+    struct Row {
+        const char* what;
+        Record members;
+        std::string reason;  // "" : the start is enabled, no reason shown
+    };
+    const std::vector<Row> rows = {
+        {"alone", Record::array({member("Hôte", 1, true, true)}), RoomSession::START_NEEDS_FRIEND},
+        {"a guest reconnecting", Record::array({member("Hôte", 1, true, true), member("Lente", 2, true, false)}),
+         RoomSession::START_NEEDS_RECONNECT},
+        {"a guest not ready", Record::array({member("Hôte", 1, true, true), member("Lente", 2, false, true)}),
+         RoomSession::START_NEEDS_READY},
+        {"everyone ready", Record::array({member("Hôte", 1, true, true), member("Prête", 2, true, true)}), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RoomSession session;
+        session.active = true;
+        session.is_host = true;
+        session.phase = RoomSession::Phase::Lobby;
+        session.options = Record{{"participants", 4}};
+        session.members = row.members;
+        FriendsLobby lobby;
+        lobby.bind(&session);
+        const Drawn d = draw(lobby);
+        ASSERT_NE(d.button("LANCER LA PARTIE"), nullptr);
+        EXPECT_EQ(d.button("LANCER LA PARTIE")->disabled(), !row.reason.empty());
+        EXPECT_EQ(session.start_blocker(), row.reason);
+        if (!row.reason.empty()) {
+            EXPECT_TRUE(d.has(row.reason));
+        }
+        for (const char* reason : {RoomSession::START_NEEDS_FRIEND, RoomSession::START_NEEDS_RECONNECT, RoomSession::START_NEEDS_READY}) {
+            if (row.reason != reason) {
+                EXPECT_FALSE(d.has(reason)) << reason;
+            }
+        }
+    }
+    // A guest never sees the host's reason.
+    RoomSession guest;
+    guest.active = true;
+    guest.phase = RoomSession::Phase::Lobby;
+    guest.members = Record::array({member("Hôte", 1, true, true)});
+    EXPECT_EQ(guest.start_blocker(), "");
+}

@@ -141,6 +141,14 @@ TEST(GarageNavigation, BackChain) {
          "modes", true},
         {"garage after a King choice", [](GarageMenu& g) { g.navigate("garage"); }, "home", true},
         {"any other page to home", [](GarageMenu& g) { g.navigate("statistics"); }, "home", true},
+        {"friends opened to compare back to the statistics",
+         [](GarageMenu& g) { g.navigate("statistics"), g.navigate("friends"); }, "statistics", true},
+        {"friends opened from home back to home", [](GarageMenu& g) { g.navigate("home"), g.navigate("friends"); }, "home", true},
+        {"friends opened from a page the statistics led to back to home",
+         [](GarageMenu& g) { g.navigate("statistics"), g.navigate("achievements"), g.navigate("friends"); }, "home", true},
+        {"achievements back to the statistics", [](GarageMenu& g) { g.navigate("statistics"), g.navigate("achievements"); }, "statistics", true},
+        {"achievements back to the pilot's page", [](GarageMenu& g) { g.navigate("profile"), g.navigate("achievements"); }, "profile", true},
+        {"achievements from home back to home", [](GarageMenu& g) { g.navigate("achievements"); }, "home", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

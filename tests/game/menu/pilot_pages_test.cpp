@@ -6,7 +6,12 @@
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/core/translation.hpp"
+#include "game/lan/lan_access.hpp"
 #include "game/menu/home_page.hpp"
+#include "game/services/age_access.hpp"
+#include "game/cosmetics/store_access.hpp"
+#include "../cosmetics/season_calendar.hpp"
 #include "game/social/pilot_social_face.hpp"
 #include "game/menu/profile_page.hpp"
 #include "game/progression/achievements.hpp"
@@ -124,8 +129,41 @@ TEST(HomePage, ThePlayChooserLeadsToTheModeChooser) {
     s.garage->arcade_home->open_play();
     s.garage->arcade_home->choose_mode("nowhere");
     EXPECT_TRUE(s.ui.is_visible("PlayChooser"));
+    const lan_access::Override open([] { return true; }, [] { return std::uint64_t{1}; });
     s.garage->arcade_home->choose_mode("local");
     EXPECT_EQ(s.multiplayer, std::vector<std::string>{"local"});
+}
+
+// A pilot who may not play local (here: no age declared) taps EN LOCAL: the chooser stays open
+// and its line says why; reopened, it reads as usual again.
+TEST(HomePage, LocalRefusedKeepsTheChooserAndSaysWhy) {
+    for (const char* locale : {"fr", "en"}) {
+        SCOPED_TRACE(locale);
+        translation::set_locale(locale);
+        test_support::MenuFixture s;
+        const lan_access::Override closed([] { return false; }, [] { return std::uint64_t{1}; });
+        const std::string usual = s.ui.text_of("PlayLine");
+        s.garage->arcade_home->open_play();
+        ASSERT_TRUE(s.ui.tap("HomeMode_local"));
+        s.ui.frame();
+        EXPECT_TRUE(s.multiplayer.empty());
+        EXPECT_TRUE(s.ui.is_visible("PlayChooser"));
+        EXPECT_EQ(s.ui.text_of("PlayLine"), age_access::notice());
+        auto* line = s.ui.find_as<Label>("PlayLine");
+        ASSERT_NE(line, nullptr);
+        EXPECT_NE(line->displayed_text(), usual) << "the reason is shown translated, not the usual line";
+        // The reason stays inside the dialog's strip, above the mode buttons (both in the dialog's
+        // own frame).
+        EXPECT_LE(line->position().y + line->text_size(line->size().x).y, s.ui.find("HomeMode_local")->position().y);
+        if (line->text_size(0).x > line->size().x) {
+            EXPECT_GE(line->line_count(), 2) << "wrapped, not run out of the dialog";
+        }
+        s.garage->go_back();
+        s.garage->arcade_home->open_play();
+        s.ui.frame();
+        EXPECT_EQ(s.ui.text_of("PlayLine"), usual);
+    }
+    translation::set_locale("fr");
 }
 
 TEST(HomePage, TheBarAndButtonsReachTheirPages) {
@@ -164,6 +202,47 @@ TEST(HomePage, TheNoticeCountAndThePilotLine) {
     EXPECT_EQ(s.ui.text_of("PilotName"), profiles::title(profiles::active()) + " · NIVEAU 11");
     EXPECT_EQ(s.ui.text_of("SeasonPercent"), "0 %") << "the season has not started";
     EXPECT_EQ(s.garage->arcade_home->pass->tooltip_text, "0 / 5000 XP") << "against the track's last threshold";
+}
+
+// The home card of the season pass: a meter while the season runs; while it has not opened, or
+// after it ended, a line that says so in place of a meter that would not move.
+TEST(HomePage, TheSeasonCardSaysWhenTheSeasonIsNotRunning) {
+    struct Restore {
+        ~Restore() { store_access::set_calendar({}); }
+    } restore;
+    struct Row {
+        const char* what;
+        store_access::Calendar calendar;
+        bool english;
+        std::string state;  // "" : the meter shows
+    };
+    const std::vector<Row> rows = {
+        {"not open, French", test_calendar::started(false), false, "Saison pas encore ouverte"},
+        {"not open, English", test_calendar::started(false), true, "Season not open yet"},
+        {"running", test_calendar::started(), false, ""},
+        {"ended", test_calendar::ended(), false, "Saison terminée · 1 %"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        translation::set_locale(row.english ? "en" : "fr");
+        store_access::set_calendar(row.calendar);
+        test_support::MenuFixture s;
+        const std::string id = profiles::active();
+        Record ledger = achievements::data(id);
+        ledger["seasons"]["season1"]["xp"] = 80;
+        ASSERT_TRUE(ok(achievements::save(id, ledger)));
+        s.garage->navigate("home");
+        s.ui.frame();
+        EXPECT_EQ(s.ui.is_visible("SeasonState"), !row.state.empty());
+        EXPECT_EQ(s.ui.is_visible("SeasonXP"), row.state.empty());
+        EXPECT_EQ(s.ui.is_visible("SeasonPercent"), row.state.empty());
+        if (!row.state.empty()) {
+            EXPECT_EQ(s.ui.text_of("SeasonState"), row.state);
+        } else {
+            EXPECT_EQ(s.ui.text_of("SeasonPercent"), "1 %");
+        }
+    }
+    translation::set_locale("fr");
 }
 
 TEST(HomePage, TheObjectiveButtonFollowsThePool) {

@@ -132,6 +132,28 @@ TEST_F(WeeklyPagesTest, ReplyTheLocalWeekContradictsAsksForAnUpdate) {
     EXPECT_EQ(service->notice, "Mets le jeu à jour pour retrouver les défis.");
 }
 
+// With the server down: JOUER says at once that the launch is waiting for the server (the reply
+// can take the request's whole time-out), and once the refresh fails the card stops saying it is
+// connecting.
+TEST_F(WeeklyPagesTest, AServerThatDoesNotAnswerIsSaidNotWaitedOnForever) {
+    garage->navigate("weekly");
+    ASSERT_TRUE(settle());
+    service->schedule = Record::object();  // as before any reply reached this device
+    ASSERT_TRUE(server.control({{"op", "fault"}, {"path", RPC}, {"action", "weekly_schedule"}, {"kind", "down"}, {"count", -1}}));
+    ASSERT_TRUE(ui->tap("WeeklyPlayChallenge"));
+    // Before any reply can arrive (replies come in on the frames).
+    ASSERT_TRUE(service->launching);
+    EXPECT_EQ(garage->weekly_page->status->text(), "Lancement du défi… attends la réponse du serveur.");
+    EXPECT_EQ(garage->weekly_page->description->text(), "Connexion au défi…");
+    ASSERT_TRUE(run_until([&] { return !service->launching && !service->busy; }));
+    ui->frame();
+    EXPECT_TRUE(host.weekly_starts.empty());
+    EXPECT_EQ(garage->weekly_page->status->text(), "Connexion au défi impossible. Réessaie.");
+    EXPECT_EQ(garage->weekly_page->description->text(), "Défi indisponible pour le moment.");
+    EXPECT_FALSE(ui->is_disabled("WeeklyPlayChallenge")) << "the player may try again";
+    server.control({{"op", "clear_faults"}});
+}
+
 TEST_F(WeeklyPagesTest, PodiumAwardIsShownOnceAndAcknowledged) {
     // The leaderboard binds the pilot to its cloud copy.
     garage->navigate("weekly_board");

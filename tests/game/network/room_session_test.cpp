@@ -492,6 +492,9 @@ TEST_F(RoomSessionTest, BackFromALocalRoomLandsOnTheRoomListAndWithoutOneOnTheHo
         EXPECT_TRUE(lobby->is_visible()) << "the room list";
         EXPECT_EQ(lobby->mode, "local");
         EXPECT_TRUE(lobby->setup_view->is_visible());
+        // The closed room's "Salon ouvert…" left with it.
+        EXPECT_EQ(shown.session->status, "");
+        EXPECT_EQ(lobby->status_line->text().find("Salon ouvert"), std::string::npos) << lobby->status_line->text();
     }
     lobby->pending_local_room = Record{{"invitation", "x"}};
     lobby->back_button->pressed.emit();

@@ -242,6 +242,37 @@ TEST(PrivacyScreenStates, EachPageInFrenchAndEnglish) {
     translation::set_locale("fr");
 }
 
+// The back key and "RETOUR" walk the same path from every page: where each lands (a page, or the
+// screen closed) must agree, and a sub-page never closes the whole screen.
+TEST(PrivacyScreenStates, BackKeyWalksTheSamePathAsReturn) {
+    struct Row {
+        std::string page, lands;  // "" : the screen closed
+    };
+    const std::vector<Row> rows = {{"data", "home"},   {"rules", "home"},  {"blocks", "home"}, {"recent", "home"},
+                                   {"delete", "home"}, {"home", ""},       {"report", ""}};
+    TempDir data;
+    for (const Row& row : rows) {
+        for (const bool by_key : {false, true}) {
+            SCOPED_TRACE(row.page + (by_key ? " by the back key" : " by RETOUR"));
+            SceneTree tree;
+            UiHarness ui(tree, {1280, 720});
+            PrivacyScreen* screen = PrivacyScreen::open(*tree.root(), nullptr, Record{{"uid", "u1"}, {"name", "Bruno"}}, row.page);
+            ui.layout();
+            ASSERT_EQ(screen->mode, row.page);
+            if (by_key) ui.key(Key::Escape);
+            else ASSERT_TRUE(ui.tap("PrivacyBack"));
+            const Handle<PrivacyScreen> alive(screen);
+            ui.frame();
+            ui.frame();
+            const bool closed = !alive.get() || alive.get()->is_queued_for_deletion();
+            EXPECT_EQ(closed, row.lands.empty());
+            if (!closed) {
+                EXPECT_EQ(alive.get()->mode, row.lands);
+            }
+        }
+    }
+}
+
 TEST(PrivacyScreenStates, ButtonsFollowTheRules) {
     TempDir data;
     SceneTree tree;

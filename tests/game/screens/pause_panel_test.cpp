@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/input/keyboard_layout.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
@@ -168,6 +172,7 @@ TEST(ReferenceArt, ADecoratedButtonShowsOnlyItsRegionDarkerWhileHeld) {
 // desktop window's size and at a phone's logical size, in either language's panel.
 TEST(PausePanel, TheDrivingKeysShowBesideThePanelOnADesktop) {
     ASSERT_TRUE(PausePanel::keys_shown()) << "a desktop build";
+    keyboard_layout::reset();
     for (const Vector2 size : {Vector2(1280, 720), Vector2(1168, 540)}) {
         for (const char* locale : {"fr", "en"}) {
             translation::set_locale(locale);
@@ -183,8 +188,53 @@ TEST(PausePanel, TheDrivingKeysShowBesideThePanelOnADesktop) {
             const Vector2 text = s.panel->keys->get_combined_minimum_size();
             EXPECT_LE(text.x, keys.size.x) << locale << ": the lines fit their room";
             EXPECT_LE(text.y, keys.size.y) << locale;
-            EXPECT_EQ(s.ui.text_of("PauseKeys"), PausePanel::KEYS_TEXT);
+            // No layout known: the keys where a US layout has them.
+            EXPECT_EQ(s.ui.text_of("PauseKeys"),
+                      PausePanel::keys_text(PausePanel::KeyHelp::King, std::string(locale) == "en", nullptr));
         }
     }
     translation::set_locale("fr");
+}
+
+// The help lists every key a mode reads, with the letters of the keyboard in use: a French
+// layout shows Z and Q at the places of W and A. Each mode's extra line, and only its own.
+TEST(PausePanel, TheKeyHelpNamesTheLayoutsKeysAndTheModesActions) {
+    const auto qwerty = [](Key place) { return place; };
+    const auto azerty = [](Key place) { return place == Key::W ? Key::Z : place == Key::A ? Key::Q : place; };
+    struct Row {
+        const char* what;
+        PausePanel::KeyHelp mode;
+        bool english;
+        std::function<Key(Key)> at;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"King, QWERTY, French", PausePanel::KeyHelp::King, false, qwerty,
+         "CLAVIER\n↑ ou W  accélérer\n↑ ↑  boost\n↓ ou S  freiner\n↓ maintenu  reculer\n← → ou A D  diriger\nÉchap  reprendre"},
+        {"King, AZERTY, French", PausePanel::KeyHelp::King, false, azerty,
+         "CLAVIER\n↑ ou Z  accélérer\n↑ ↑  boost\n↓ ou S  freiner\n↓ maintenu  reculer\n← → ou Q D  diriger\nÉchap  reprendre"},
+        {"Coliseum, QWERTY, English", PausePanel::KeyHelp::Coliseum, true, qwerty,
+         "KEYBOARD\n↑ or W  accelerate\n↑ ↑  boost\n↓ or S  brake\nhold ↓  reverse\n← → or A D  steer\n↓ ↓  shield\nEsc  resume"},
+        {"Fugitif, AZERTY, French", PausePanel::KeyHelp::Fugitif, false, azerty,
+         "CLAVIER\n↑ ou Z  accélérer\n↑ ↑  boost\n↓ ou S  freiner\n↓ maintenu  reculer\n← → ou Q D  diriger\n↓ ↓  défense du camion\n"
+         "Échap  reprendre"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(PausePanel::keys_text(row.mode, row.english, row.at), row.text) << row.what;
+
+    // In a panel, the layout is the keyboard's: here learnt from a key event at W's place named
+    // Z, as a French keyboard sends it.
+    translation::set_locale("fr");
+    keyboard_layout::reset();
+    Screen s;
+    s.ui.input().dispatch(InputEvent::key_event(Key::Z, true, false, Key::W));
+    s.ui.input().dispatch(InputEvent::key_event(Key::Z, false, false, Key::W));
+    s.panel->set_key_help(PausePanel::KeyHelp::Coliseum);
+    s.panel->open();
+    s.ui.frame();
+    const std::string shown = s.ui.text_of("PauseKeys");
+    EXPECT_NE(shown.find("↑ ou Z  accélérer"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("↓ ↓  bouclier"), std::string::npos) << shown;
+    const Vector2 text = s.panel->keys->get_combined_minimum_size();
+    EXPECT_LE(text.x, s.ui.find("PauseKeys")->global_rect().size.x) << "the longer help still fits its room";
+    keyboard_layout::reset();
 }

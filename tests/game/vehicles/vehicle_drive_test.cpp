@@ -509,3 +509,43 @@ TEST(VehicleBody, ItsWheelCollidersFollowShapesAddedAndRemoved) {
     (void)group->remove_child(wheel);
     EXPECT_FALSE(car.body->is_wheel_shape(count));
 }
+
+// A car driven into the docks' basin wall (a box 1.86 m high) head on or at a slant, gas held
+// against it: holding brake alone reverses it off the wall. Without the way out, an upright car
+// against a wall stays there (only an overturned car is recovered).
+TEST(VehicleDrive, HoldingBrakeBacksACarOutOfAWall) {
+    struct Row {
+        const char* what;
+        int model;
+        double yaw;    // the car's heading against the wall ahead of it (-z)
+        double steer;  // held while pushing
+    };
+    const Row rows[] = {
+        {"PUCE head on", PUCE, 0.0, 0.0},
+        {"PUCE at a slant", PUCE, 0.6, 0.0},
+        {"a heavier car head on", 3, 0.0, 0.0},
+        {"a quick car at a slant", 11, -0.3, 0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DriveWorld w;
+        auto wall = std::make_unique<StaticBody3D>("BasinWall");
+        wall->add(std::make_unique<CollisionShape3D>(BoxShape3D::make({64.0f, 1.86f, 1.2f}),
+                                                     Transform3D::from_origin({0.0f, 0.93f, -10.6f}), "Wall"));
+        w.root->add(std::move(wall));
+        auto& car = w.add_car(row.model, {0, 0.52f, 6.0f}, row.yaw);
+        settle(w);
+        car.input = {true, false, row.steer};
+        w.steps(60 * 4);  // into the wall and held there
+        const Vector3 stuck = car.body->global_position();
+        ASSERT_LT(stuck.z, -7.0f) << "the car reached the wall";
+        EXPECT_LT(std::abs(forward_speed(*car.body)), 1.5) << "and stands against it";
+        car.input = {false, true, 0.0};
+        w.steps(60 * 3);
+        const Vector3 out = car.body->global_position();
+        EXPECT_GT(out.z - stuck.z, 4.0f) << "brake held three seconds backs the car well off the wall";
+        EXPECT_TRUE(car.drive.reverse_engaged);
+        EXPECT_GT(up_component(*car.body), 0.9);
+        EXPECT_EQ(car.recovered, 0) << "out by driving, not by a rescue";
+    }
+}
