@@ -13,12 +13,14 @@ BaseButton::BaseButton(std::string name) : Control(std::move(name)) {
 void BaseButton::set_disabled(bool disabled) {
     if (disabled == disabled_) return;
     disabled_ = disabled;
+    queue_redraw();
     if (disabled && pressing_) pointer_cancelled();
 }
 
 void BaseButton::set_pressed(bool on, bool quiet) {
     if (on == toggled_on_) return;
     toggled_on_ = on;
+    queue_redraw();
     if (!quiet) toggled.emit(on);
 }
 

@@ -47,6 +47,11 @@ public:
 
     Vector2 get_minimum_size() const override;
     std::uint64_t minimum_inputs() const override;
+    std::uint64_t look_inputs() const override {
+        return (MinimumInputs() << static_cast<const void*>(icon.get()) << static_cast<const void*>(font.get()) << alignment << static_cast<const void*>(style_normal.get()) << static_cast<const void*>(style_hover.get()) << static_cast<const void*>(style_pressed.get()) << static_cast<const void*>(style_disabled.get()) << static_cast<const void*>(style_focus.get()) << static_cast<const void*>(style_hover_pressed.get()) << font_color
+                                << font_hover_color << font_pressed_color << font_disabled_color << font_focus_color
+                                << font_hover_pressed_color).value();
+    }
 
 protected:
     void draw() override;

@@ -1,5 +1,7 @@
 #include "engine/ui/control.hpp"
 
+#include <atomic>
+
 #include "engine/core/node_cast.hpp"
 
 #include <algorithm>
@@ -39,6 +41,13 @@ Rect2 anchored_rect(const std::array<float, 4>& a, const std::array<float, 4>& o
     return Rect2(x, y, h.size.x, v.size.x);
 }
 
+namespace {
+std::atomic<std::uint64_t> change_marks{0};
+}  // namespace
+
+void Control::mark_changed() { change_marks.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t Control::change_count() { return change_marks.load(std::memory_order_relaxed); }
+
 Control::Control(std::string name) : Node(std::move(name)) {}
 Control::~Control() = default;
 
@@ -73,6 +82,7 @@ void Control::set_offsets(float l, float t, float r, float b) {
 // A parent may measure itself from where its children are anchored (a page as tall as its
 // content), so a move drops the parent's cached minimum size and its ancestors'.
 void Control::placement_changed() {
+    mark_changed();
     if (Control* p = parent_control()) p->update_minimum_size();
 }
 
@@ -158,6 +168,7 @@ void Control::set_size(Vector2 s) {
 
 void Control::set_rect(const Rect2& r) {
     const bool size_changed = !(r.size == rect_.size);
+    if (!(r.position == rect_.position) || size_changed) mark_changed();
     rect_ = r;
     if (size_changed) {
         if (minimum_depends_on_size()) update_minimum_size();
@@ -186,6 +197,7 @@ Vector2 Control::get_combined_minimum_size() const {
 // The whole chain up, always: an ancestor may hold a size measured while this control's was
 // already dropped (a parent that does not ask every child), so stopping early could leave it stale.
 void Control::update_minimum_size() {
+    mark_changed();
     for (const Control* c = this; c; c = c->parent_control()) c->min_cache_valid_ = false;
     minimum_size_changed.emit();
 }

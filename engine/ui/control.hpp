@@ -121,6 +121,9 @@ public:
     // callers set those without telling, so the cached minimum size is kept only while it stays
     // the same. Texts and children are not in it: they tell through update_minimum_size.
     virtual std::uint64_t minimum_inputs() const { return 0; }
+    // The same for the plain fields draw() reads (colours, styles, textures): a shown control whose
+    // hash changes is drawn again although nobody marked it.
+    virtual std::uint64_t look_inputs() const { return 0; }
 
     int size_flags_horizontal = size_flags::Fill;
     int size_flags_vertical = size_flags::Fill;
@@ -186,7 +189,13 @@ public:
     std::string tooltip() const { return translated(tooltip_text); }
 
     // --- drawing (inside draw() only) ---
-    void queue_redraw() {}  // every control is drawn each frame; kept so callers can say when they change
+    // Says this control looks different now. A window whose picture is kept while nothing changes
+    // draws again only after such a mark: the setters make it; code that changes what draw() reads
+    // without a setter calls this.
+    void queue_redraw() { mark_changed(); }
+    // The marks of every tree in this process, counted: the UI root compares the count between frames.
+    static void mark_changed();
+    static std::uint64_t change_count();
     void draw_rect(const Rect2& rect, const Color& color, bool filled = true, float width = 1.0f);
     void draw_line(Vector2 a, Vector2 b, const Color& color, float width = 1.0f);
     void draw_polyline(const std::vector<Vector2>& points, const Color& color, float width = 1.0f, bool closed = false);

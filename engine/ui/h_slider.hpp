@@ -25,6 +25,9 @@ public:
 
     Vector2 get_minimum_size() const override;
     std::uint64_t minimum_inputs() const override;
+    std::uint64_t look_inputs() const override {
+        return (MinimumInputs() << static_cast<const void*>(track.get()) << static_cast<const void*>(track_filled.get()) << grabber_color << grabber_radius << track_height).value();
+    }
     bool keeps_own_drag() const override { return true; }
 
 protected:

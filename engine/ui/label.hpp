@@ -60,6 +60,10 @@ public:
 
     Vector2 get_minimum_size() const override;
     std::uint64_t minimum_inputs() const override;
+    std::uint64_t look_inputs() const override {
+        return (MinimumInputs() << static_cast<const void*>(font.get()) << font_color << outline_color << shadow_color << horizontal_alignment
+                                << vertical_alignment << uppercase).value();
+    }
     bool minimum_depends_on_size() const override { return autowrap; }
 
 protected:

@@ -43,7 +43,10 @@ void LineEdit::set_max_length(int n) {
     }
 }
 
-void LineEdit::set_caret_column(int column) { caret_ = std::clamp(column, 0, static_cast<int>(utf8::length(text_))); }
+void LineEdit::set_caret_column(int column) {
+    caret_ = std::clamp(column, 0, static_cast<int>(utf8::length(text_)));
+    queue_redraw();
+}
 
 void LineEdit::changed() {
     const Handle<LineEdit> self(this);

@@ -44,6 +44,10 @@ public:
 
     Vector2 get_minimum_size() const override;
     std::uint64_t minimum_inputs() const override;
+    std::uint64_t look_inputs() const override {
+        return (MinimumInputs() << static_cast<const void*>(font.get()) << font_color << placeholder_color << caret_color << secret << static_cast<const void*>(style_normal.get()) << static_cast<const void*>(style_focus.get()))
+            .value();
+    }
     bool keeps_own_drag() const override { return true; }
 
 protected:

@@ -24,6 +24,7 @@ public:
 
     Vector2 get_minimum_size() const override;
     std::uint64_t minimum_inputs() const override;
+    std::uint64_t look_inputs() const override { return (MinimumInputs() << static_cast<const void*>(style.get())).value(); }
 
 protected:
     void sort_children() override;

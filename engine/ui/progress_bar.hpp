@@ -23,6 +23,9 @@ public:
     Rect2 fill_rect() const;
     Vector2 get_minimum_size() const override;
     std::uint64_t minimum_inputs() const override;
+    std::uint64_t look_inputs() const override {
+        return (MinimumInputs() << static_cast<const void*>(background.get()) << static_cast<const void*>(fill.get()) << show_percentage << static_cast<const void*>(font.get()) << font_color).value();
+    }
 
 protected:
     void draw() override;

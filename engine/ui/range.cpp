@@ -13,12 +13,14 @@ double Range::fix(double v) const {
 void Range::set_min(double v) {
     if (!std::isfinite(v)) return;
     min_ = v;
+    queue_redraw();
     set_value(value_);
 }
 
 void Range::set_max(double v) {
     if (!std::isfinite(v)) return;
     max_ = v;
+    queue_redraw();
     set_value(value_);
 }
 
@@ -33,11 +35,14 @@ void Range::set_value(double v) {
     const double f = fix(v);
     if (f == value_) return;
     value_ = f;
+    queue_redraw();
     value_changed.emit(value_);
 }
 
 void Range::set_value_no_signal(double v) {
-    if (std::isfinite(v)) value_ = fix(v);
+    if (!std::isfinite(v)) return;
+    value_ = fix(v);
+    queue_redraw();
 }
 
 double Range::ratio() const { return max_ > min_ ? (value_ - min_) / (max_ - min_) : 0.0; }

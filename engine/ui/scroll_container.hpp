@@ -63,6 +63,10 @@ public:
 
     Vector2 get_minimum_size() const override;
     std::uint64_t minimum_inputs() const override;
+    std::uint64_t look_inputs() const override {
+        return (MinimumInputs() << bar_thickness << bar_color << edge_hints << hint_size << hint_color << hint_arrow_color)
+            .value();
+    }
 
     Signal<> scroll_started;
     Signal<> scroll_ended;

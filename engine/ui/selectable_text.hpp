@@ -19,6 +19,7 @@ public:
     std::string selection() const { return selected_ ? text() : std::string(); }
 
     Color selection_color{0.35f, 0.55f, 0.95f, 0.35f};
+    std::uint64_t look_inputs() const override { return (MinimumInputs() << Label::look_inputs() << selection_color).value(); }
 
     bool keeps_own_drag() const override { return true; }
 

@@ -23,6 +23,7 @@ public:
         return vertical ? Vector2(m, 0) : Vector2(0, m);
     }
     std::uint64_t minimum_inputs() const override { return (MinimumInputs() << vertical << thickness << margin).value(); }
+    std::uint64_t look_inputs() const override { return (MinimumInputs() << color).value(); }
 
 protected:
     void draw() override {

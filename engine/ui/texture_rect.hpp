@@ -29,6 +29,9 @@ public:
     void set_texture(TextureRef t) { texture = std::move(t); update_minimum_size(); }
     Vector2 get_minimum_size() const override;
     std::uint64_t minimum_inputs() const override;
+    std::uint64_t look_inputs() const override {
+        return (MinimumInputs() << static_cast<const void*>(texture.get()) << stretch_mode << flip_h << flip_v << static_cast<const void*>(material.get())).value();
+    }
     // Where the texture lands and which part of it is shown (in texture pixels).
     void draw_geometry(Rect2& dest, Rect2& source) const;
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "engine/input/input.hpp"
 #include "engine/ui/canvas_layer.hpp"
@@ -156,15 +158,110 @@ const std::vector<CanvasLayerDraw>& UiRoot::build_draw_lists() {
         d.list.pop_transform();
         if (!d.list.empty()) draw_lists_.push_back(std::move(d));
     }
+    has_effect_ = false;
+    for (const CanvasLayerDraw& layer : draw_lists_)
+        for (const CanvasCommand& c : layer.list.commands())
+            if (!c.effect.empty()) has_effect_ = true;
     return draw_lists_;
 }
 
-void UiRoot::frame_end(double) {
+namespace {
+
+// A word-wise mix: the fields of a few hundred controls are hashed every frame.
+struct FieldHash {
+    std::uint64_t h = 1469598103934665603ull;
+    void word(std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull + (h >> 29); }
+    void f(float v) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        word(bits);
+    }
+    void v2(Vector2 v) { f(v.x); f(v.y); }
+    void color(const Color& c) { f(c.r); f(c.g); f(c.b); f(c.a); }
+};
+
+}  // namespace
+
+UiRoot::Marks UiRoot::marks() const {
+    Node* root = tree_.root();
+    if (root != flat_root_ || root->structure_version() != flat_structure_) {
+        flat_.clear();
+        std::function<void(Node*)> add = [&](Node* node) {
+            for (const auto& child : node->children()) {
+                if (auto* c = node_cast<Control>(child.get())) {
+                    const std::size_t at = flat_.size();
+                    flat_.push_back({c, 0});
+                    add(c);
+                    flat_[at].end = flat_.size();
+                } else {
+                    add(child.get());
+                }
+            }
+        };
+        add(root);
+        flat_root_ = root;
+        flat_structure_ = root->structure_version();
+    }
+    FieldHash fields;
+    for (const LayerEntry& e : collect_layers()) {
+        if (!e.layer) continue;
+        fields.word(e.layer->visible);
+        fields.word(static_cast<std::uint64_t>(e.number));
+        const Transform2D t = e.layer->final_transform();
+        fields.v2(t.x);
+        fields.v2(t.y);
+        fields.v2(t.origin);
+    }
+    for (std::size_t i = 0; i < flat_.size();) {
+        const Control* c = flat_[i].control;
+        fields.word(c->is_visible());
+        if (!c->is_visible()) {
+            i = flat_[i].end;
+            continue;
+        }
+        fields.color(c->modulate);
+        fields.color(c->self_modulate);
+        fields.v2(c->scale);
+        fields.v2(c->pivot_offset);
+        fields.f(c->rotation);
+        fields.word(static_cast<std::uint64_t>(c->z_index) << 2 | std::uint64_t{c->clip_contents} << 1 | c->covers_view);
+        fields.word(c->minimum_inputs());
+        fields.word(c->look_inputs());
+        ++i;
+    }
+    Marks m;
+    m.structure = root->structure_version();
+    m.changes = Control::change_count();
+    m.fields = fields.h;
+    m.locale = translation::revision();
+    m.viewport = viewport_size_;
+    m.content_scale = content_scale;
+    return m;
+}
+
+void UiRoot::frame_end(double delta) {
+    held_ = false;
     if (unseen) return;
+    if (hold_unchanged && !undrawn) {
+        since_built_ += delta;
+        // The marks taken before layout: a change made by layout itself (a control that settles
+        // over two frames) makes the next frame build again.
+        const Marks now = marks();
+        if (built_ && now == built_marks_ && view_covered_ && !has_effect_ && since_built_ < REBUILD_SECONDS) {
+            held_ = true;
+            return;
+        }
+        built_marks_ = now;
+        built_ = true;
+        since_built_ = 0.0;
+    } else {
+        built_ = false;
+    }
     layout();
     if (undrawn) {
         draw_lists_.clear();
         view_covered_ = false;
+        has_effect_ = false;
         return;
     }
     build_draw_lists();
@@ -225,6 +322,8 @@ void UiRoot::deliver(Control* control, InputEvent& event) {
 }
 
 void UiRoot::gui_input(InputEvent& event) {
+    // A press, a hover or a key may change any control's look (its pressed or hovered state).
+    Control::mark_changed();
     if (event.is_pointer()) {
         if (event.emulated) return;
         route_pointer(event);
@@ -237,6 +336,7 @@ void UiRoot::gui_input(InputEvent& event) {
 void UiRoot::update_hover(Control* control) {
     Control* old = resolve<Control>(hover_);
     if (old == control) return;
+    Control::mark_changed();
     hover_ = control ? control->instance_id() : ObjectId{};
     if (old) {
         old->hover_changed(false);
@@ -378,6 +478,7 @@ Control* UiRoot::focus_owner() const { return resolve<Control>(focus_); }
 void UiRoot::set_focus(Control* control) {
     Control* old = focus_owner();
     if (old == control) return;
+    Control::mark_changed();
     focus_ = control ? control->instance_id() : ObjectId{};
     if (old) {
         old->focus_changed(false);

@@ -93,10 +93,48 @@ public:
     // The screens are read (layout, hit tests, dumps) but never drawn: frame_end lays out and
     // builds no draw lists.
     bool undrawn = false;
+    // The picture stays on screen until the next one is drawn (a window): frame_end then lays out
+    // and fills the draw lists only on frames where something may have changed, and otherwise
+    // keeps the last ones (held()). Changes are known from marks: the tree's shape, the controls'
+    // change marks (setters, queue_redraw), input, focus, hover, the locale, the viewport, and the
+    // plain fields of the shown controls and layers. Fields that draw() reads without a mark are
+    // still caught: the draw lists are built again at least every REBUILD_SECONDS.
+    bool hold_unchanged = false;
+    static constexpr double REBUILD_SECONDS = 0.5;
+    // Whether the last frame_end kept the draw lists of the frame before.
+    bool held() const { return held_; }
+    // Whether the last draw lists hold a command with an effect (those change with time).
+    bool has_effect() const { return has_effect_; }
 
 
 private:
     bool view_covered_ = false;
+    bool has_effect_ = false;
+    bool held_ = false;
+    // What the last built frame was made of; a frame whose marks are all the same shows the same.
+    struct Marks {
+        std::uint64_t structure = 0, changes = 0, fields = 0;
+        unsigned locale = 0;
+        Vector2 viewport;
+        float content_scale = 0.0f;
+        bool operator==(const Marks& o) const {
+            return structure == o.structure && changes == o.changes && fields == o.fields && locale == o.locale &&
+                   viewport == o.viewport && content_scale == o.content_scale;
+        }
+    };
+    Marks marks() const;
+    // Every control below the layers in tree order, each with the index past its subtree (a
+    // hidden control's fields are skipped with its children), found again when the tree reshapes.
+    struct FlatControl {
+        Control* control;
+        std::size_t end;
+    };
+    mutable std::vector<FlatControl> flat_;
+    mutable const Node* flat_root_ = nullptr;
+    mutable std::uint64_t flat_structure_ = ~std::uint64_t{0};
+    Marks built_marks_;
+    bool built_ = false;
+    double since_built_ = 0.0;
     struct LayerEntry {
         CanvasLayer* layer = nullptr;  // null: the default layer
         int number = 0;

@@ -12,6 +12,9 @@
 #include "engine/render/canvas.hpp"
 #include "engine/render/render_scene.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/sub_viewport.hpp"
+#include "engine/core/node3d.hpp"
+#include "engine/core/node_cast.hpp"
 #include "engine/ui/label_text.hpp"
 #include "engine/ui/ui_root.hpp"
 
@@ -152,6 +155,7 @@ void UiRuntime::frame_end(double) {
     // Held frames are dropped unseen (a headless capture before its moment): the UI root then
     // skips their layout and draw lists as it does for an idle renderer.
     if (renderer_) ui_.unseen = renderer_->idle() || renderer_->frames_held();
+    ui_.hold_unchanged = window_ != nullptr;
     sync_size();
 }
 
@@ -187,18 +191,44 @@ std::uint64_t signature_of(const std::vector<CanvasLayerDraw>& layers, bool& has
 
 }  // namespace
 
+bool UiRuntime::preview_due() {
+    Node* root = tree_.root();
+    if (root != previews_root_ || root->structure_version() != previews_structure_) {
+        previews_.clear();
+        std::vector<Node*> stack{root};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            if (node_cast<SubViewport>(n)) previews_.push_back(n->instance_id());
+            for (const auto& c : n->children()) stack.push_back(c.get());
+        }
+        previews_root_ = root;
+        previews_structure_ = root->structure_version();
+    }
+    for (const ObjectId id : previews_) {
+        auto* vp = node_cast<SubViewport>(static_cast<Node*>(Object::from_id(id)));
+        if (!vp || vp->update_mode == SubViewport::UpdateMode::Disabled) continue;
+        // The scene renderer skips what sits under a hidden 3D node.
+        bool shown = true;
+        for (Node* n = vp; n && shown; n = n->parent())
+            if (auto* n3 = node_cast<Node3D>(n); n3 && !n3->is_visible()) shown = false;
+        if (shown) return true;
+    }
+    return false;
+}
+
 bool UiRuntime::shows_the_last_frame() {
-    bool has_effect = false;
-    const std::uint64_t signature = signature_of(ui_.draw_lists(), has_effect);
-    const bool same = !redraw_ && signature == last_signature_;
-    last_signature_ = signature;
+    bool same = !redraw_;
     redraw_ = false;
-    if (!same || has_effect || !ui_.view_covered()) return false;
-    // A preview (a SubViewport shown through its texture) that renders this frame changes it.
-    const RenderScene views = RenderScene::collect_views(tree_.root());
-    for (std::size_t v = 1; v < views.views.size(); ++v)
-        if (views.views[v].due) return false;
-    return true;
+    // Lists kept by the UI root show what the last frame showed; lists built again may still.
+    if (!ui_.held()) {
+        bool has_effect = false;
+        const std::uint64_t signature = signature_of(ui_.draw_lists(), has_effect);
+        same = same && signature == last_signature_;
+        last_signature_ = signature;
+    }
+    if (!same || ui_.has_effect() || !ui_.view_covered()) return false;
+    return !preview_due();
 }
 
 void UiRuntime::draw(double delta) {

@@ -82,6 +82,8 @@ public:
 private:
     void draw(double delta);
     bool shows_the_last_frame();
+    // Whether a preview (a SubViewport shown through its texture) renders this frame.
+    bool preview_due();
 
     SceneTree& tree_;
     Input& input_;
@@ -96,6 +98,10 @@ private:
     bool frame_held_ = false;
     bool redraw_ = true;
     std::uint64_t last_signature_ = 0;
+    // The tree's SubViewports, found again when the tree reshapes.
+    std::vector<ObjectId> previews_;
+    const Node* previews_root_ = nullptr;
+    std::uint64_t previews_structure_ = ~std::uint64_t{0};
 };
 
 // The one call the program makes: the tree's UI runs on `renderer` (and its window's events).

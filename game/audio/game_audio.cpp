@@ -126,11 +126,17 @@ void GameAudio::process(double delta) {
         last_frame_ = follow();
         step(delta, last_frame_);
     }
-    // Buttons added anywhere since the last walk get their cue; the walk is cheap and rare.
+    // Buttons added anywhere since the last walk get their cue; a tree of the same shape has no
+    // new button, so an open menu is not walked again.
     wire_wait_ -= delta;
     if (wire_wait_ <= 0.0 && tree()) {
         wire_wait_ = WIRE_INTERVAL;
-        wire_buttons(*tree()->root());
+        Node& root = *tree()->root();
+        if (&root != wired_root_ || root.structure_version() != wired_structure_) {
+            wire_buttons(root);
+            wired_root_ = &root;
+            wired_structure_ = root.structure_version();
+        }
     }
 }
 

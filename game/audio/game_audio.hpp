@@ -186,6 +186,8 @@ private:
     // The running fade-out of the loop players, if any.
     Handle<Node> driving_fade_;
     double wire_wait_ = 0.0;
+    const Node* wired_root_ = nullptr;
+    std::uint64_t wired_structure_ = 0;
     AudioFrame last_frame_;
 };
 
