@@ -6,6 +6,8 @@
 #include "game/coliseum/coliseum_snapshot.hpp"
 #include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/network/king_replica.hpp"
+#include "game/online/coliseum_online_snapshot.hpp"
+#include "game/online/wire_codec.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/round/match_state.hpp"
 
@@ -100,6 +102,31 @@ ColiseumSnapshot coliseum() {
     b.shield = Record::array({1, 0.5});
     b.boost = Record::array({1, 0.0});
     s.cars = {a, b};
+    return s;
+}
+
+// Two seats of an online round in overtime, the second one's impact still showing.
+ColiseumOnlineSnapshot coliseum_online() {
+    ColiseumOnlineSnapshot s;
+    s.seq = 41;
+    s.actors = {Record::array({1.5, 0.25, -3.0, 0.0, 0.7071, 0.0, 0.7071, 2.5, 0.0, -1.0, 0.0, 0.125, 0.0}),
+                Record::array({-4.0, 0.5, 6.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0})};
+    s.health = {72.25, 0.0};
+    s.kills = {1, 0};
+    s.damage = {140.5, 27.75};
+    s.winner = 0;
+    s.reason = "last_survivor";
+    s.elapsed = 97.125;
+    s.overtime = true;
+    s.countdown = 0.0;
+    s.phase = MatchPhase::Finished;
+    s.drive = {Record::array({-0.25, 1, 0}), Record::array({0.0, 0, 1})};
+    s.impact_seq = 6;
+    s.impacts = Record::array({Record{{"a", 0}, {"b", 1}}});
+    s.boosts = {Record::array({1, 0.5}), Record::array({0, 0.0})};
+    s.shields = {Record::array({1, 0.0}), Record::array({0, 0.0})};
+    s.assists = {0, 1};
+    s.contacts = {Record::array({4}), Record::array({9, 1.0, 0.5, -2.0, 2.5, 0.125})};
     return s;
 }
 
@@ -247,6 +274,41 @@ TEST(SnapshotWire, EachSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
     const auto f_back = FugitifSnapshot::from_record(f);
     ASSERT_TRUE(f_back.ok()) << f_back.reason();
     EXPECT_EQ(f_back.value().to_record(), f);
+}
+
+// The online Coliseum snapshot as the match server writes it after its envelope, then as its link
+// sends it (every real rounded to thousandths, whole ones as integers): the text a phone reads.
+TEST(SnapshotWire, TheOnlineColiseumSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
+    Record message{{"type", "snapshot"}, {"mode", "coliseum"}, {"physics_tick", 5826}};
+    coliseum_online().write_into(message);
+    EXPECT_EQ(message.dump(),
+        R"({"type":"snapshot","mode":"coliseum","physics_tick":5826,"seq":41,"actors":[[1.5,0.25,-3.0,)"
+        R"(0.0,0.7071,0.0,0.7071,2.5,0.0,-1.0,0.0,0.125,0.0],[-4.0,0.5,6.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,)"
+        R"(0.0,0.0,0.0]],"health":[72.25,0.0],"kills":[1,0],"damage":[140.5,27.75],"winner":0,)"
+        R"("reason":"last_survivor","elapsed":97.125,"overtime":true,"countdown":0.0,"phase":"finished",)"
+        R"("drive":[[-0.25,1,0],[0.0,0,1]],"impact_seq":6,"impacts":[{"a":0,"b":1}],)"
+        R"("acceleration_boosts":[[1,0.5],[0,0.0]],"coliseum_shields":[[1,0.0],[0,0.0]],)"
+        R"("hud_assists":[0,1],"contact_impacts":[[4],[9,1.0,0.5,-2.0,2.5,0.125]]})");
+    EXPECT_EQ(records::to_json(wire_codec::rounded(message)),
+        R"({"type":"snapshot","mode":"coliseum","physics_tick":5826,"seq":41,"actors":[[1.5,0.25,-3,0,)"
+        R"(0.707,0,0.707,2.5,0,-1,0,0.125,0],[-4,0.5,6,0,0,0,1,0,0,0,0,0,0]],"health":[72.25,0],)"
+        R"("kills":[1,0],"damage":[140.5,27.75],"winner":0,"reason":"last_survivor","elapsed":97.125,)"
+        R"("overtime":true,"countdown":0,"phase":"finished","drive":[[-0.25,1,0],[0,0,1]],"impact_seq":6,)"
+        R"("impacts":[{"a":0,"b":1}],"acceleration_boosts":[[1,0.5],[0,0]],"coliseum_shields":[[1,0],)"
+        R"([0,0]],"hud_assists":[0,1],"contact_impacts":[[4],[9,1,0.5,-2,2.5,0.125]]})");
+
+    const std::vector<int> mapping{1, 0};
+    const std::vector<double> maxima{100.0, 100.0};
+    const auto back = ColiseumOnlineSnapshot::read(message, 2, 40, mapping, maxima);
+    ASSERT_TRUE(back.has_value());
+    Record again{{"type", "snapshot"}, {"mode", "coliseum"}, {"physics_tick", 5826}};
+    back->write_into(again);
+    EXPECT_EQ(again, message);
+    // As a phone receives it, rounded: the same values.
+    const auto received = ColiseumOnlineSnapshot::read(wire_codec::rounded(message), 2, 40, mapping, maxima);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->health, back->health);
+    EXPECT_EQ(received->elapsed, back->elapsed);
 }
 
 TEST(SnapshotWire, TheKingSnapshotsPackedFormIsPinned) {
