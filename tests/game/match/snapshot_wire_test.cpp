@@ -348,5 +348,25 @@ TEST(SnapshotWire, TheKingSnapshotsPackedFormIsPinned) {
         R"("attempts":2}]},"corrections":[0,3]})");
 }
 
+// Every place of a packed part is taken by one field: two at one place, or a gap, would move every
+// number after it.
+template <class T>
+void expect_places(std::span<const snapshot_fields::Field<T>> table, int part, std::size_t count, const char* what) {
+    const auto layout = snapshot_fields::layout(table, part);
+    ASSERT_EQ(layout.size(), count) << what;
+    for (std::size_t i = 0; i < layout.size(); ++i) EXPECT_EQ(layout[i]->packing.place, static_cast<int>(i)) << what;
+}
+
+TEST(SnapshotWire, EachKingRecordsPackedPartsHoldEachPlaceOnce) {
+    constexpr int MOTION = KingSnapshot::PACKED_MOTION, SHOWN = KingSnapshot::PACKED_SHOWN;
+    expect_places(KingSnapshot::clock_fields(), MOTION, 7, "clock");
+    expect_places(KingSnapshot::truck_fields(), MOTION, 12, "truck");
+    expect_places(KingSnapshot::truck_fields(), SHOWN, 3, "truck shown");
+    expect_places(KingSnapshot::car_fields(), MOTION, 5, "car");
+    expect_places(KingSnapshot::car_fields(), SHOWN, 9, "car shown");
+    expect_places(KingSnapshot::row_fields(), MOTION, 6, "row");
+    expect_places(KingSnapshot::row_fields(), SHOWN, 0, "row shown");
+}
+
 }  // namespace
 }  // namespace velkstra::game
