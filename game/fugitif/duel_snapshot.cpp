@@ -26,24 +26,7 @@ bool list_of(const Record& v, std::size_t n) { return v.is_array() && v.size() =
 
 using records::field;
 
-// A snapshot typed: one column per body, per truck or per pursuer, in the order of `all_bodies`,
-// of the trucks' slots and of the pursuers.
-struct Wire {
-    std::int64_t seq = 0;
-    std::vector<Record> actors;
-    std::vector<Record> impacts;
-    std::vector<Record> resources;
-    double elapsed = 0.0;
-    double countdown = 0.0;
-    bool paused = false;
-    MatchPhase phase = MatchPhase::Countdown;
-    std::vector<double> distances;
-    std::vector<double> holds;
-    std::vector<std::int64_t> ejections;
-    std::vector<std::int64_t> defenses;
-    std::vector<double> bot_holds;
-    std::vector<bool> brakes;
-};
+using Wire = DuelSnapshot::Wire;
 
 // The counts the columns are as long as.
 enum Count : int { BODIES, TRUCKS, PURSUERS };
@@ -100,23 +83,44 @@ bool valid_resources(const Record& r) {
     return energy >= 0.0 && energy <= cfg::MAX_ENERGY;
 }
 
-// The snapshot, if every value of it is one a real host could send to this round: its seq above
-// `last`, its ejection counts not below the round's.
+DuelSnapshot::Counts counts_of(const FugitifMatch& m) {
+    return {static_cast<std::int64_t>(m.all_bodies().size()), static_cast<std::int64_t>(m.rigs().size()),
+            static_cast<std::int64_t>(m.pursuer_bodies().size())};
+}
+
+// The snapshot, if every value of it is one a real host could send to this round: read whole,
+// its ejection counts not below the round's.
 std::optional<Wire> read_wire(const FugitifMatch& m, const Record& msg, std::int64_t last) {
-    const std::int64_t counts[] = {static_cast<std::int64_t>(m.all_bodies().size()), static_cast<std::int64_t>(m.rigs().size()),
-                                   static_cast<std::int64_t>(m.pursuer_bodies().size())};
-    Wire w;
-    if (!fields::read(msg, w, WIRE, fields::Counts(counts)) || w.seq <= last) return std::nullopt;
-    if (msg.contains("contact_impacts") && !ContactImpact::valid_states(msg["contact_impacts"], static_cast<int>(counts[BODIES])))
-        return std::nullopt;
-    for (const Record& row : w.actors)
-        if (!valid_actor(row)) return std::nullopt;
+    std::optional<Wire> w = DuelSnapshot::read(msg, counts_of(m), last);
+    if (!w) return std::nullopt;
     for (std::size_t t = 0; t < m.rigs().size(); ++t)
-        if (w.ejections[t] < m.rigs()[t]->ejections || !valid_resources(w.resources[t])) return std::nullopt;
+        if (w->ejections[t] < m.rigs()[t]->ejections) return std::nullopt;
     return w;
 }
 
 }  // namespace
+
+std::optional<Wire> DuelSnapshot::read(const Record& msg, Counts counts, std::int64_t last) {
+    const std::int64_t lengths[] = {counts.bodies, counts.trucks, counts.pursuers};
+    Wire w;
+    if (!fields::read(msg, w, WIRE, fields::Counts(lengths)) || w.seq <= last) return std::nullopt;
+    if (msg.contains("contact_impacts") && !ContactImpact::valid_states(msg["contact_impacts"], static_cast<int>(counts.bodies)))
+        return std::nullopt;
+    for (const Record& row : w.actors)
+        if (!valid_actor(row)) return std::nullopt;
+    for (const Record& gauge : w.resources)
+        if (!valid_resources(gauge)) return std::nullopt;
+    return w;
+}
+
+Record DuelSnapshot::message(const Wire& wire, const std::string& session) {
+    Record out = Record::object();
+    out["type"] = "snapshot";
+    out["ruleset"] = std::string(cfg::RULESET);
+    out["match"] = session;
+    fields::write_into(out, wire, WIRE);
+    return out;
+}
 
 bool DuelSnapshot::valid_serial(const Record& value) {
     if (!finite_number(value)) return false;
@@ -165,12 +169,7 @@ Record DuelSnapshot::snapshot() {
     w.countdown = m.countdown();
     w.paused = m.paused();
     w.phase = m.phase();
-    Record out = Record::object();
-    out["type"] = "snapshot";
-    out["ruleset"] = std::string(cfg::RULESET);
-    out["match"] = m.session_id();
-    fields::write_into(out, w, WIRE);
-    return out;
+    return message(w, m.session_id());
 }
 
 bool DuelSnapshot::valid_snapshot(const Record& msg) const { return scene && read_wire(*scene, msg, last_snapshot).has_value(); }

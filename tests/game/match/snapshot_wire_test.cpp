@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/coliseum/coliseum_snapshot.hpp"
+#include "game/fugitif/duel_snapshot.hpp"
 #include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/online/coliseum_online_snapshot.hpp"
@@ -165,6 +166,29 @@ FugitifSnapshot fugitif() {
     return s;
 }
 
+// One truck (its tractor and trailer) and one pursuer, the pursuer's impact still showing.
+DuelSnapshot::Wire duel() {
+    DuelSnapshot::Wire w;
+    w.seq = 17;
+    w.actors = {Record::array({150, 200, -300, 0, 7071, 0, 7071, 750, 0, -100, 0, 250, 0}),
+                Record::array({-400, 50, 600, 0, 7071, 0, 7071, 700, 0, -90, 0, 0, 0}),
+                Record::array({1000, 100, 2000, 0, 0, 0, 10000, 0, 0, 950, 0, 1000, 0})};
+    w.impacts = {Record::array({0}), Record::array({0}), Record::array({5, 1.0, 0.5, -2.0, 2.5, 0.125})};
+    w.resources = {Record{{"energy", 42.5},     {"action", ""},        {"phase", "idle"},     {"action_time", 0.0},
+                          {"clock", 12.25},     {"last_spend", 3.5},   {"boost_used", false}}};
+    w.elapsed = 40.5;
+    w.countdown = 0.0;
+    w.paused = false;
+    w.phase = MatchPhase::Racing;
+    w.distances = {812.75};
+    w.holds = {1.5};
+    w.ejections = {2};
+    w.defenses = {3};
+    w.bot_holds = {0.25};
+    w.brakes = {true};
+    return w;
+}
+
 // The King record without what a guest shows beyond the cars' motion: the form older peers write.
 Record without_shown(Record k) {
     for (const char* key : {"stage", "maneuver", "warning", "cue"}) k["truck"].erase(key);
@@ -309,6 +333,38 @@ TEST(SnapshotWire, TheOnlineColiseumSnapshotIsWrittenAsPinnedAndReadsBackAsWritt
     ASSERT_TRUE(received.has_value());
     EXPECT_EQ(received->health, back->health);
     EXPECT_EQ(received->elapsed, back->elapsed);
+}
+
+// The Fugitif round's snapshot, one form for the duel, the room and the match server: as written,
+// then as the server's link sends it.
+TEST(SnapshotWire, TheFugitifSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
+    const Record message = DuelSnapshot::message(duel(), "0123456789abcdef01234567");
+    const char* const written =
+        R"({"type":"snapshot","ruleset":"qz-fugitif-v10-forest-roster","match":"0123456789abcdef01234567","seq":17,)"
+        R"("actors":[[150,200,-300,0,7071,0,7071,750,0,-100,0,250,0],[-400,50,600,0,7071,0,7071,700,0,)"
+        R"(-90,0,0,0],[1000,100,2000,0,0,0,10000,0,0,950,0,1000,0]],"contact_impacts":[[0],[0],[5,1.0,)"
+        R"(0.5,-2.0,2.5,0.125]],"resources":[{"energy":42.5,"action":"","phase":"idle","action_time":0.0,)"
+        R"("clock":12.25,"last_spend":3.5,"boost_used":false}],"elapsed":40.5,"countdown":0.0,)"
+        R"("paused":false,"phase":"racing","distances":[812.75],"holds":[1.5],"ejections":[2],)"
+        R"("hud_defenses":[3],"bot_holds":[0.25],"brakes":[true]})";
+    const char* const sent =
+        R"({"type":"snapshot","ruleset":"qz-fugitif-v10-forest-roster","match":"0123456789abcdef01234567","seq":17,)"
+        R"("actors":[[150,200,-300,0,7071,0,7071,750,0,-100,0,250,0],[-400,50,600,0,7071,0,7071,700,0,)"
+        R"(-90,0,0,0],[1000,100,2000,0,0,0,10000,0,0,950,0,1000,0]],"contact_impacts":[[0],[0],[5,1,)"
+        R"(0.5,-2,2.5,0.125]],"resources":[{"energy":42.5,"action":"","phase":"idle","action_time":0,)"
+        R"("clock":12.25,"last_spend":3.5,"boost_used":false}],"elapsed":40.5,"countdown":0,)"
+        R"("paused":false,"phase":"racing","distances":[812.75],"holds":[1.5],"ejections":[2],)"
+        R"("hud_defenses":[3],"bot_holds":[0.25],"brakes":[true]})";
+    EXPECT_EQ(message.dump(), written);
+    EXPECT_EQ(records::to_json(wire_codec::rounded(message)), sent);
+
+    const DuelSnapshot::Counts counts{3, 1, 1};
+    for (const Record& received : {message, wire_codec::rounded(message)}) {
+        const auto back = DuelSnapshot::read(received, counts, 16);
+        ASSERT_TRUE(back.has_value()) << received.dump();
+        EXPECT_EQ(DuelSnapshot::message(*back, "0123456789abcdef01234567"), message);
+    }
+    EXPECT_FALSE(DuelSnapshot::read(message, counts, 17).has_value()) << "a seq not above the last";
 }
 
 TEST(SnapshotWire, TheKingSnapshotsPackedFormIsPinned) {
