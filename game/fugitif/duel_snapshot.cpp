@@ -57,7 +57,8 @@ const fields::Field<Wire> WIRE[] = {
     fields::per(TRUCKS, fields::real("holds", &Wire::holds, 0.0, UNBOUNDED)),
     fields::per(TRUCKS, fields::whole("ejections", &Wire::ejections, 0, SERIAL)),
     fields::optional(fields::per(TRUCKS, fields::whole("hud_defenses", &Wire::defenses, 0, 1000000))),
-    fields::per(PURSUERS, fields::real("bot_holds", &Wire::bot_holds, 0.0, DuelSnapshot::MAX_BOT_HOLD)),
+    // A pursuer's hold on its truck's deck, to the hundredth of a second.
+    fields::per(PURSUERS, fields::rounded(100.0, fields::real("bot_holds", &Wire::bot_holds, 0.0, DuelSnapshot::MAX_BOT_HOLD))),
     fields::per(TRUCKS, fields::flag("brakes", &Wire::brakes)),
 };
 
@@ -163,7 +164,7 @@ Record DuelSnapshot::snapshot() {
     }
     for (std::size_t i = 0; i < m.pursuer_bodies().size(); ++i) {
         const DeckContext& context = *m.contexts()[static_cast<std::size_t>(m.targets()[i])];
-        w.bot_holds.push_back(std::round(context.deck_hold_seconds(*m.pursuer_bodies()[i]).value_or(0.0) * 100.0) / 100.0);
+        w.bot_holds.push_back(context.deck_hold_seconds(*m.pursuer_bodies()[i]).value_or(0.0));
     }
     w.elapsed = m.elapsed();
     w.countdown = m.countdown();

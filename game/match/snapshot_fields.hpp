@@ -101,6 +101,9 @@ struct Rule {
     std::span<const std::string_view> names{};
     PhaseNames phases{};
     Packing packing{};
+    // When set, a real is written rounded to 1/`round` (a number that is not finite as 0): what
+    // travels keeps no more than a peer can show, whatever the record holds.
+    double round = 0.0;
 };
 
 template <class T>
@@ -142,7 +145,10 @@ struct element_of<std::vector<E>> {
 
 template <class V>
 Record write_element(const V& v, const Rule& rule) {
-    if constexpr (std::is_same_v<V, Vector3>) return vector_record(v);
+    if constexpr (std::is_same_v<V, double>) {
+        if (rule.round > 0.0) return std::isfinite(v) ? std::round(v * rule.round) / rule.round : 0.0;
+        return v;
+    } else if constexpr (std::is_same_v<V, Vector3>) return vector_record(v);
     else if constexpr (std::is_same_v<V, Transform3D>) return pose_record(v);
     else if constexpr (std::is_same_v<V, MatchPhase>) return std::string(rule.phases.to_name(v));
     else return Record(v);
@@ -366,6 +372,13 @@ constexpr Field<T> per(int count, Field<T> f) {
 template <class T>
 constexpr Field<T> optional(Field<T> f) {
     f.optional = true;
+    return f;
+}
+
+// A real written rounded to 1/`scale` (hundredths: 100).
+template <class T>
+constexpr Field<T> rounded(double scale, Field<T> f) {
+    f.round = scale;
     return f;
 }
 

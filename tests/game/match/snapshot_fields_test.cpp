@@ -390,5 +390,36 @@ TEST(SnapshotFields, APackedListOrARecordItCannotPackIsRefused) {
     EXPECT_FALSE(u.done()) << "a number left over";
 }
 
+// A rounded real travels to its step, whatever the record holds; a number that is not finite
+// travels as 0, so the text never holds a null where a number belongs.
+struct Timed {
+    double time = 0.0;
+    std::vector<double> marks;
+};
+
+const fields::Field<Timed> TIMED[] = {
+    fields::rounded(1000.0, fields::real("time", &Timed::time, -1e6, 1e6)),
+    fields::per(0, fields::rounded(100.0, fields::real("marks", &Timed::marks, -1e6, 1e6))),
+};
+
+TEST(SnapshotFields, ARoundedRealIsWrittenToItsStep) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double time;
+        std::vector<double> marks;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12.34567, {0.125, -0.125}, R"({"time":12.346,"marks":[0.13,-0.13]})"},
+        {-0.0004, {99.994}, R"({"time":-0.0,"marks":[99.99]})"},
+        {nan, {std::numeric_limits<double>::infinity()}, R"({"time":0.0,"marks":[0.0]})"},
+        {378.09, {}, R"({"time":378.09,"marks":[]})"},
+    };
+    for (const Case& c : cases) {
+        const Timed t{c.time, c.marks};
+        EXPECT_EQ(fields::write(t, TIMED).dump(), c.text) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace velkstra::game
