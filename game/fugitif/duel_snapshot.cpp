@@ -10,6 +10,7 @@
 #include "engine/math/quat.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/match/snapshot_fields.hpp"
 
 namespace velkstra::game {
@@ -18,7 +19,6 @@ namespace {
 namespace cfg = fugitif_config;
 namespace fields = snapshot_fields;
 
-std::int64_t rounded(double v) { return static_cast<std::int64_t>(std::round(v)); }
 double milli(double v) { return std::round(v * 1000.0) / 1000.0; }
 
 bool finite_number(const Record& v) { return v.is_number() && std::isfinite(v.get<double>()); }
@@ -130,11 +130,10 @@ bool DuelSnapshot::valid_serial(const Record& value) {
 }
 
 Record DuelSnapshot::body_record(const Transform3D& pose, const Vector3& velocity, const Vector3& spin) {
-    const Quat q = pose.basis.orthonormalized().get_quat().normalized();
-    return Record::array({rounded(pose.origin.x * 100.0), rounded(pose.origin.y * 100.0), rounded(pose.origin.z * 100.0),
-                          rounded(q.x * 10000.0), rounded(q.y * 10000.0), rounded(q.z * 10000.0), rounded(q.w * 10000.0),
-                          rounded(velocity.x * 100.0), rounded(velocity.y * 100.0), rounded(velocity.z * 100.0),
-                          rounded(spin.x * 1000.0), rounded(spin.y * 1000.0), rounded(spin.z * 1000.0)});
+    static const auto row = fields::layout(FugitifSnapshot::body_fields(), FugitifSnapshot::ACTOR_ROW);
+    fields::Packer p;
+    fields::pack_typed(p, FugitifSnapshot::Body{pose, velocity, spin}, row);
+    return std::move(p.out);
 }
 
 Record DuelSnapshot::snapshot() {

@@ -77,7 +77,9 @@ public:
 
     // An integer or real, finite, ≥ 0, below 10^12 and whole.
     static bool valid_serial(const Record& value);
-    // The 13 integers of a body's state.
+    // The 13 integers of a body's state: its fields packed (FugitifSnapshot::body_fields). A
+    // number that is not finite or past the packed limit is left out, and the short row refused
+    // by every guest.
     static Record body_record(const Transform3D& pose, const Vector3& velocity, const Vector3& spin);
 
     Record snapshot();

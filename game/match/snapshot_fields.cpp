@@ -4,12 +4,6 @@
 
 namespace velkstra::game::snapshot_fields {
 
-namespace {
-
-constexpr double QUATERNION = 1000.0;
-
-}  // namespace
-
 void Packer::put(double value, double scale) {
     if (!std::isfinite(value) || std::abs(value * scale) > PACKED_LIMIT) {
         ok = false;
@@ -42,18 +36,15 @@ void Packer::put(const Record& from, const char* key, const Rule& rule) {
         case Kind::Vector: {
             float n[3];
             if (!numbers(value, 3, PACKED_LIMIT, n)) break;
-            for (float c : n) put(c, scale);
+            put(Vector3(n[0], n[1], n[2]), scale);
             return;
         }
         case Kind::Pose: {
             // Any 12 numbers within the limit: the rotation is taken from the basis made orthonormal.
             float n[12];
             if (!numbers(value, 12, rule.hi, n)) break;
-            for (int i = 9; i < 12; ++i) put(n[i], scale);
-            const Basis basis({n[0], n[1], n[2]}, {n[3], n[4], n[5]}, {n[6], n[7], n[8]});
-            Quat q = basis.orthonormalized().get_quat().normalized();
-            if (q.w < 0) q = Quat(-q.x, -q.y, -q.z, -q.w);  // one sign for one rotation
-            for (float c : {q.x, q.y, q.z, q.w}) put(c, QUATERNION);
+            put(Transform3D(Basis({n[0], n[1], n[2]}, {n[3], n[4], n[5]}, {n[6], n[7], n[8]}), Vector3(n[9], n[10], n[11])),
+                rule.packing);
             return;
         }
         case Kind::Text: {
@@ -67,6 +58,17 @@ void Packer::put(const Record& from, const char* key, const Rule& rule) {
             break;
     }
     ok = false;
+}
+
+void Packer::put(const Vector3& v, double scale) {
+    for (float c : {v.x, v.y, v.z}) put(c, scale);
+}
+
+void Packer::put(const Transform3D& pose, const Packing& packing) {
+    for (float c : {pose.origin.x, pose.origin.y, pose.origin.z}) put(c, packing.scale);
+    Quat q = pose.basis.orthonormalized().get_quat().normalized();
+    if (packing.one_sign && q.w < 0) q = Quat(-q.x, -q.y, -q.z, -q.w);  // one sign for one rotation
+    for (float c : {q.x, q.y, q.z, q.w}) put(c, packing.turn);
 }
 
 double Unpacker::next(double scale) {
@@ -95,8 +97,8 @@ Record Unpacker::take(const Rule& rule) {
         }
         case Kind::Pose: {
             const double x = next(scale), y = next(scale), z = next(scale);
-            const float qx = float(next(QUATERNION)), qy = float(next(QUATERNION)), qz = float(next(QUATERNION)),
-                        qw = float(next(QUATERNION));
+            const double turn = rule.packing.turn;
+            const float qx = float(next(turn)), qy = float(next(turn)), qz = float(next(turn)), qw = float(next(turn));
             const Quat q(qx, qy, qz, qw);
             if (q.dot(q) < 0.25f) ok = false;  // far from a unit quaternion: no rotation at all
             if (!ok) return Record();

@@ -89,6 +89,10 @@ struct Packing {
     int part = -1;
     int place = 0;
     double scale = 1.0;
+    // A pose's rotation: the factor of its quaternion, and whether its sign is made one (w >= 0)
+    // or left as the basis gives it.
+    double turn = 1000.0;
+    bool one_sign = true;
 };
 
 // What a value must be, whatever member holds it.
@@ -386,7 +390,18 @@ constexpr Field<T> rounded(double scale, Field<T> f) {
 // origin times `scale`, its rotation in thousandths).
 template <class T>
 constexpr Field<T> packed(int part, int place, double scale, Field<T> f) {
-    f.packing = {part, place, scale};
+    f.packing.part = part;
+    f.packing.place = place;
+    f.packing.scale = scale;
+    return f;
+}
+
+// A pose that travels packed with its own rotation rule.
+template <class T>
+constexpr Field<T> packed_pose(int part, int place, double scale, double turn, bool one_sign, Field<T> f) {
+    f = packed(part, place, scale, f);
+    f.packing.turn = turn;
+    f.packing.one_sign = one_sign;
     return f;
 }
 
@@ -468,9 +483,10 @@ constexpr auto nested(const char* key) {
 // A record's fields as whole numbers in one flat list, part after part, each part's fields in
 // their places: a number times its field's scale and rounded, a flag 1 or 0, a name its index in
 // its field's set, a vector its three numbers, a pose its origin then its rotation as a unit
-// quaternion x, y, z, w (w >= 0) in thousandths. Packing reads the record form (so a record
-// refused by its table is not packed); unpacking gives the record form back, its keys in the
-// packed order, each number within half a step of the one packed.
+// quaternion x, y, z, w (w >= 0) in thousandths unless its field says otherwise. Packing reads
+// the record form (so a record refused by its table is not packed) or the typed record itself;
+// unpacking gives the record form back, its keys in the packed order, each number within half a
+// step of the one packed.
 
 // Whole numbers past this are refused either way.
 inline constexpr double PACKED_LIMIT = 1e12;
@@ -482,6 +498,8 @@ struct Packer {
     void put(double value, double scale);
     // The value under `key` of the record `from` by its field's rule.
     void put(const Record& from, const char* key, const Rule& rule);
+    void put(const Vector3& v, double scale);
+    void put(const Transform3D& pose, const Packing& packing);
 };
 
 // Reads one packed list back in the order it was built; `ok` turns false on anything but whole
@@ -525,6 +543,26 @@ std::size_t packed_width(const std::vector<const Field<T>*>& part) {
 template <class T>
 void pack(Packer& p, const Record& from, const std::vector<const Field<T>*>& part) {
     for (const Field<T>* f : part) p.put(from, f->key, *f);
+}
+
+namespace detail {
+
+template <class V>
+void put_member(Packer& p, const V& v, const Rule& rule) {
+    if constexpr (std::is_same_v<V, double>) p.put(v, rule.packing.scale);
+    else if constexpr (std::is_same_v<V, bool>) p.out.push_back(v ? 1 : 0);
+    else if constexpr (std::is_integral_v<V>) p.put(static_cast<double>(v), 1.0);
+    else if constexpr (std::is_same_v<V, Vector3>) p.put(v, rule.packing.scale);
+    else if constexpr (std::is_same_v<V, Transform3D>) p.put(v, rule.packing);
+    else p.ok = false;  // names, phases, lists and records travel packed from the record form only
+}
+
+}  // namespace detail
+
+// One part of the typed record `from` into the packer, without its record form.
+template <class T>
+void pack_typed(Packer& p, const T& from, const std::vector<const Field<T>*>& part) {
+    for (const Field<T>* f : part) std::visit([&](auto m) { detail::put_member(p, from.*m, *f); }, f->member);
 }
 
 // One part back as a record, its keys in the packed order.
