@@ -37,6 +37,7 @@
 #include "game/server/match_link.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
+#include "program_paths.hpp"
 
 extern char** environ;
 

@@ -1,8 +1,14 @@
 # Compiler launcher and linker: ccache and mold when present, so a rebuild costs seconds.
+# The base directory makes ccache hash paths inside the checkout relative to it, and the build
+# directory is left out of the hash, so a second clone of the same commit builds from the cache.
+# (Absolute paths the build must know, such as a program's location, live in one generated
+# header, program_paths.hpp, so they cost only the few files that include it.)
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(velkstra_ccache ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
+      ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${velkstra_ccache})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${velkstra_ccache})
 endif()
 # Thin archives: the game's archive names its objects instead of copying them (over a gigabyte
 # with debug info), so a one-file change re-archives in a moment.

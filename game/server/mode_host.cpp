@@ -15,6 +15,8 @@
 #include "game/online/modes.hpp"
 #include "game/online/online_round_setup.hpp"
 #include "game/room/protocol.hpp"
+#include "game/session/coliseum_authority.hpp"
+#include "game/session/fugitif_authority.hpp"
 
 namespace velkstra::game {
 
@@ -25,10 +27,6 @@ using numbers::rounded;
 bool whole(const Record& value, double lo, double hi) {
     const std::optional<double> v = records::as_number(value);
     return v && std::trunc(*v) == *v && *v >= lo && *v <= hi;
-}
-
-std::unique_ptr<InputSource> host_seat(const ModeHost& host, int slot) {
-    return std::make_unique<ScriptedInput>([&host, slot](std::uint64_t) { return host.command_for(slot); });
 }
 
 }  // namespace
@@ -42,6 +40,7 @@ ModeHost::ModeHost(std::unique_ptr<MatchLink> link) : MatchHost("ModeHost"), pen
 
 ModeHost::~ModeHost() {
     // The link is a child, freed after this host's members: it must not call back into them.
+    authority_.reset();
     if (link_) link_->clear_hooks();
 }
 
@@ -150,14 +149,13 @@ bool ModeHost::build_game() {
             return false;
         }
         a->set_menu_open(true);  // held before its countdown until the round starts
-        for (int i = 0; i < race_count; ++i) a->set_input_source(i, host_seat(*this, i));
-        a->finished.connect(this, [this](int) { finish_host(); });
         a->impact.connect(this, [this](const std::vector<ImpactEvent>& events) {
             ++impact_seq;
             impact_events = Record::array();
             for (std::size_t i = 0; i < events.size() && i < MAX_IMPACTS; ++i) impact_events.push_back(events[i].to_record());
         });
         arena_ = a;
+        make_authority(std::make_unique<ColiseumAuthority>(*link_, seats_round(), -1, *a, nullptr));
         return true;
     }
     auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
@@ -176,21 +174,56 @@ bool ModeHost::build_game() {
         f->queue_free();
         return false;
     }
-    for (int i = 0; i < 2; ++i) f->set_input_source(i, host_seat(*this, i));
-    f->finished.connect(this, [this](const Record&) { finish_host(); });
     fugitif_ = f;
-    codec_ = DuelSnapshot(f);
+    auto duel = std::make_unique<FugitifAuthority>(*link_, seats_round(), -1, *f, nullptr);
+    duel_ = duel.get();
+    make_authority(std::move(duel));
     return true;
 }
 
+ModeRound ModeHost::seats_round() const {
+    ModeRound round;
+    round.mode = game_mode;
+    round.id = session_id;
+    round.rules_version = rules;
+    round.epoch = round_epoch;
+    round.members = members;
+    round.humans = race_count;  // every slot; the bots' seats have no person
+    return round;
+}
+
+void ModeHost::make_authority(std::unique_ptr<ModeAuthority> made) {
+    ModeAuthority& a = *made;
+    a.share_presence(presence);
+    a.rules.absent_to_bot = game_mode == modes::COLISEUM && !options.contains("weekly");
+    a.rules.awaits_absent = true;  // the preparation window decides about the absent
+    a.rules.resend_seconds = RESEND_SECONDS;
+    a.send_clock = send_clock_;
+    a.clock = [this] { return clock; };
+    a.on_go = [this] {
+        running = true;
+        started_at_ = clock;
+    };
+    a.on_result = [this](const Record& result) {
+        final_message = result;
+        result_at_ = clock;
+        heartbeat_clock_ = 0.0;  // the heartbeats keep step with the copies
+        if (!has_next_round()) report(final_message);
+    };
+    a.on_tick = [this] {
+        if (heartbeat_clock_ < RESEND_SECONDS) return;
+        heartbeat_clock_ = 0.0;
+        broadcast(envelope("heartbeat"), false);
+    };
+    a.snapshot_form = [this] { return snapshot(); };
+    a.result_form = [this] { return result_message(); };
+    authority_ = std::move(made);
+    // The authority took the link's packets: the host reads them first (hello, next, the limits).
+    link_->on_received = [this](const std::string& sender, const Record& message) { receive(sender, message); };
+}
+
 std::optional<SlotInput> ModeHost::command_for(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(members.size())) return SlotInput{};
-    const std::string pid = records::get_text(members[static_cast<std::size_t>(slot)], "pid");
-    const bool present = human(slot) && presence.connected(pid);
-    if (game_mode == modes::COLISEUM && !present && !options.contains("weekly")) return std::nullopt;  // its bot drives
-    const auto it = commands_.find(pid);
-    if (!present || it == commands_.end()) return SlotInput{};
-    return it->second.fresh(clock).value_or(SlotInput{});
+    return authority_ ? authority_->seat_command(slot) : std::optional<SlotInput>(SlotInput{});
 }
 
 bool ModeHost::rate_allows(const std::string& sender) {
@@ -209,14 +242,8 @@ void ModeHost::receive(const std::string& sender, const Record& message) {
         !presence.connected(sender))
         return;
     presence.heard(sender, clock);
-    if (type == "loaded") {
-        presence.set_loaded(sender, true);
-        if (running) {
-            link_->send_to(sender, envelope("go"), true);
-            link_->send_to(sender, snapshot(), true);
-        }
-    } else if (type == "input") {
-        take_input(sender, message);
+    if (type == "loaded" || type == "input") {
+        if (authority_) authority_->receive(sender, message);
     } else if (type == "next") {
         if (!final_message.is_null()) presence.ask_next(sender);
     } else if (type == "leave") {
@@ -230,7 +257,7 @@ void ModeHost::admit(const std::string& pid, const Record& hello) {
     if (records::get_text(hello, "build") != build || slot < 0 || !human(slot) || retired.count(pid)) return;
     if (presence.past_window(pid, clock, REJOIN_SECONDS)) return;
     presence.join(pid, clock);
-    commands_.erase(pid);
+    if (authority_) authority_->forget(pid);
     Record begin = envelope("begin");
     begin["players"] = members;
     begin["options"] = options;
@@ -240,15 +267,9 @@ void ModeHost::admit(const std::string& pid, const Record& hello) {
     if (final_message.is_object() && !final_message.contains("abandoned")) link_->send_to(pid, final_message, true);
 }
 
-void ModeHost::take_input(const std::string& pid, const Record& message) {
-    const std::optional<InputPacket> packet = InputPacket::valid(message);
-    if (!packet) return;
-    commands_[pid].take(*packet, clock);  // a late or repeated one changes nothing
-}
-
 void ModeHost::peer_left(const std::string& pid) {
     if (!presence.leave(pid, clock)) return;
-    commands_.erase(pid);
+    if (authority_) authority_->forget(pid);
 }
 
 std::vector<std::string> ModeHost::connected_seats() const { return presence.connected(); }
@@ -256,14 +277,6 @@ std::vector<std::string> ModeHost::connected_seats() const { return presence.con
 void ModeHost::broadcast(const Record& message, bool reliable) {
     const std::vector<std::string> to = connected_seats();
     if (link_ && !to.empty()) link_->send_many(to, message, reliable);
-}
-
-void ModeHost::start_round() {
-    running = true;
-    started_at_ = clock;
-    if (arena_) arena_->set_menu_open(false);
-    if (fugitif_) fugitif_->set_waiting(false);
-    broadcast(envelope("go"), true);
 }
 
 void ModeHost::process(double delta) {
@@ -274,25 +287,20 @@ void ModeHost::process(double delta) {
         const std::vector<std::string> seats = connected_seats();
         const bool all_ready = std::all_of(seats.begin(), seats.end(), [this](const std::string& p) { return presence.asked_next(p); });
         if (clock - result_at_ >= NEXT_SECONDS || all_ready) advance_round();
+        if (!active) return;
     }
     for (const std::string& pid : presence.silent(clock, running ? SILENT_RUNNING : SILENT_BEFORE_START)) peer_left(pid);
-    if (!running && active) {
-        bool ready = true;
-        bool any_loaded = false;
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (!human(static_cast<int>(i))) continue;
-            const bool l = presence.loaded(records::get_text(members[i], "pid"));
-            ready = ready && l;
-            any_loaded = any_loaded || l;
-        }
+    if (!running) {
+        const bool ready = authority_->all_loaded();
         if (!ready && clock - load_started_ >= LOAD_SECONDS) {
+            const bool any_loaded = std::any_of(presence.seats().begin(), presence.seats().end(),
+                                                [](const SeatPresence::Seat& s) { return s.loaded; });
             if (game_mode == modes::FUGITIF || !any_loaded) {
                 abort_host(PREPARATION_ABORTED);
                 return;
             }
-            ready = true;
         }
-        if (ready) start_round();
+        if (ready || clock - load_started_ >= LOAD_SECONDS) authority_->go();
     }
     if (game_mode == modes::FUGITIF && final_message.is_null() && !presence.past_window(clock, REJOIN_SECONDS).empty()) {
         abort_host(DRIVER_LEFT);
@@ -306,35 +314,8 @@ void ModeHost::process(double delta) {
         abort_host(MATCH_INTERRUPTED);
         return;
     }
-    send_clock_ += delta;
     heartbeat_clock_ += delta;
-    resend_.advance(delta);
-    source_snapshot_clock_ += delta;
-    while (send_clock_ >= TICK_SECONDS && active) {
-        send_clock_ -= TICK_SECONDS;
-        ++sequence;
-        if (running && final_message.is_null()) {
-            double spacing = link_->snapshot_interval(connected_seats());
-            if (!std::isfinite(spacing)) spacing = TICK_SECONDS;
-            spacing = std::clamp(spacing, TICK_SECONDS, MAX_SPACING);
-            if (game_mode == modes::FUGITIF) spacing = std::min(spacing, FUGITIF_MAX_SPACING);
-            if (spacing <= TICK_SECONDS + 1e-9) {
-                broadcast(snapshot(), false);
-            } else if (source_snapshot_clock_ >= spacing - 1e-9) {
-                // The remainder modulo the spacing, kept clear of rounding just below a whole spacing.
-                source_snapshot_clock_ -= spacing * std::floor((source_snapshot_clock_ + 1e-9) / spacing);
-                source_snapshot_clock_ = std::max(0.0, source_snapshot_clock_);
-                broadcast(snapshot(), false);
-            }
-        } else if (final_message.is_object() && resend_.due(clock)) {
-            broadcast(final_message, true);
-        }
-        if (heartbeat_clock_ >= RESEND_SECONDS) {
-            heartbeat_clock_ = 0.0;
-            broadcast(envelope("heartbeat"), false);
-        }
-    }
-    link_->flush_realtime();
+    authority_->frame(delta);
 }
 
 void ModeHost::physics_process(double) {
@@ -343,7 +324,7 @@ void ModeHost::physics_process(double) {
 
 Record ModeHost::coliseum_snapshot() const {
     ColiseumOnlineSnapshot snapshot = ColiseumOnlineSnapshot::capture(*arena_);
-    snapshot.seq = sequence;
+    snapshot.seq = authority_ ? authority_->snapshot_serial : 0;
     snapshot.impact_seq = impact_seq;
     snapshot.impacts = impact_events;
     Record s = envelope("snapshot");
@@ -354,12 +335,12 @@ Record ModeHost::coliseum_snapshot() const {
 
 Record ModeHost::snapshot() {
     if (arena_) return coliseum_snapshot();
-    if (!fugitif_) return envelope("snapshot");
-    Record s = codec_.snapshot();
+    if (!fugitif_ || !duel_) return envelope("snapshot");
+    Record s = duel_->duel_snapshot();
     const Record head = envelope("snapshot");
     for (auto& [key, value] : head.items()) s[key] = value;
     s["paused"] = false;
-    s["seq"] = sequence;
+    s["seq"] = authority_ ? authority_->snapshot_serial : 0;
     if (global_link) s["physics_tick"] = simulation_tick;
     return s;
 }
@@ -411,11 +392,13 @@ Record ModeHost::facts() const {
     return out;
 }
 
-void ModeHost::finish_host() {
-    if (!active || final_message.is_object()) return;
+// The server's result message, or nothing when the round cannot be closed with one (the match
+// is then abandoned or its link failed).
+Record ModeHost::result_message() {
+    if (!active || final_message.is_object()) return Record();
     if (fugitif_ && records::get_text(fugitif_->result(), "status") != "finished") {
         abort_host(FUGITIF_INTERRUPTED);
-        return;
+        return Record();
     }
     Record result = envelope("result");
     result["facts"] = facts();
@@ -433,18 +416,17 @@ void ModeHost::finish_host() {
                    std::to_string(bytes) + " bytes, more than a frame carries (" + std::to_string(MAX_RESULT_BYTES) + ")");
         on_failed("result_too_large");
         active = false;  // nothing more goes out for this match
-        return;
+        return Record();
     }
-    final_message = result;
-    result_at_ = clock;
-    resend_.start(clock);
-    heartbeat_clock_ = 0.0;  // the heartbeats keep step with the copies
-    broadcast(final_message, true);
-    link_->flush_realtime();
-    if (!has_next_round()) report(final_message);
+    return result;
 }
 
 void ModeHost::clear_round() {
+    if (authority_) {
+        send_clock_ = authority_->send_clock;
+        authority_.reset();  // lets go of the match before it is freed
+        duel_ = nullptr;
+    }
     if (arena_) {
         arena_->set_physics_process(false);
         arena_->queue_free();
@@ -453,19 +435,14 @@ void ModeHost::clear_round() {
         fugitif_->set_physics_process(false);
         fugitif_->queue_free();
     }
-    codec_ = DuelSnapshot();
     arena_ = nullptr;
     fugitif_ = nullptr;
     running = false;
     final_message = Record();
-    resend_.stop();
     presence.new_round();
-    commands_.clear();
-    sequence = 0;
     simulation_tick = 0;
     impact_seq = 0;
     impact_events = Record::array();
-    source_snapshot_clock_ = 0.0;
 }
 
 void ModeHost::advance_round() {

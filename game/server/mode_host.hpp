@@ -26,6 +26,12 @@
 // is then an abandon. `global_result` is raised exactly once: the last round's result, or
 // {"abandoned": true}.
 //
+// The round itself is the session tier's: a ColiseumAuthority or FugitifAuthority over the
+// worker's MatchLink, with the server's rules (an absent person's Coliseum car goes to its bot
+// outside weekly matches, the go waits for every person, the result goes again every second)
+// and the server's message forms. What stays here is the server's: the job, the seats' hello
+// and begin, its timers, the rounds' chain, the heartbeat and the one report.
+//
 // The host speaks through the worker's MatchLink, which it owns: a seat's frames arrive by
 // `on_received`, a client the relay saw leave by `on_peer_left`, a lost or refused link by
 // `on_failed` (an abandon); the snapshot spacing is the link's `snapshot_interval`. A job it
@@ -45,12 +51,10 @@
 #include "engine/core/record.hpp"
 #include "engine/core/result.hpp"
 #include "engine/core/signal.hpp"
-#include "game/fugitif/duel_snapshot.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
-#include "game/session/held_input.hpp"
-#include "game/session/result_resend.hpp"
+#include "game/session/mode_authority.hpp"
 #include "game/session/seat_presence.hpp"
 #include "game/session/sender_rate.hpp"
 
@@ -58,12 +62,12 @@ namespace velkstra::game {
 
 class ArenaMatch;
 class FugitifMatch;
+class FugitifAuthority;
 class MatchLink;
 
 class ModeHost : public MatchHost {
 public:
-    static constexpr double TICK_SECONDS = 1.0 / 30.0;
-    static constexpr double FUGITIF_MAX_SPACING = 1.0 / 15.0;
+    static constexpr double TICK_SECONDS = ModeAuthority::SEND_SECONDS;
     static constexpr double MAX_SPACING = 1.0;
     static constexpr double LOAD_SECONDS = 25.0;
     static constexpr double SILENT_BEFORE_START = 25.0;
@@ -116,7 +120,6 @@ public:
     Record final_message;  ///< the held result; {"abandoned": true} after an abort
     Record round_history = Record::array();
     double clock = 0.0;
-    std::int64_t sequence = 0;
     std::int64_t simulation_tick = 0;
     std::int64_t impact_seq = 0;
     Record impact_events = Record::array();
@@ -131,6 +134,8 @@ public:
     MatchLink* link() const { return link_; }
     ArenaMatch* arena() const { return arena_; }
     FugitifMatch* fugitif() const { return fugitif_; }
+    /// The running round's authority; none before the game is built or after it is cleared.
+    ModeAuthority* authority() const { return authority_.get(); }
     bool has_next_round() const;
     int slot_for(const std::string& pid) const;
     Record envelope(const std::string& type) const;
@@ -152,10 +157,10 @@ private:
     bool build_game();
     void clear_round();
     void advance_round();
-    void start_round();
-    void finish_host();
+    ModeRound seats_round() const;
+    void make_authority(std::unique_ptr<ModeAuthority> made);
+    Record result_message();
     void admit(const std::string& pid, const Record& hello);
-    void take_input(const std::string& pid, const Record& message);
     void broadcast(const Record& message, bool reliable);
     std::vector<std::string> connected_seats() const;
     bool human(int slot) const;
@@ -167,16 +172,14 @@ private:
     MatchLink* link_ = nullptr;
     ArenaMatch* arena_ = nullptr;
     FugitifMatch* fugitif_ = nullptr;
-    DuelSnapshot codec_;
-    std::map<std::string, HeldInput> commands_;
+    std::unique_ptr<ModeAuthority> authority_;
+    FugitifAuthority* duel_ = nullptr;  // authority_, for a Fugitif round
     SenderRate rates_{MESSAGES_PER_SECOND};
     double load_started_ = 0.0;
     double started_at_ = 0.0;
     double result_at_ = 0.0;
-    double send_clock_ = 0.0;
+    double send_clock_ = 0.0;  // carried from round to round
     double heartbeat_clock_ = 0.0;
-    ResultResend resend_{RESEND_SECONDS};  // for as long as the result is held
-    double source_snapshot_clock_ = 0.0;
 };
 
 }  // namespace velkstra::game

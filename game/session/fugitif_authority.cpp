@@ -9,6 +9,7 @@ namespace velkstra::game {
 FugitifAuthority::FugitifAuthority(MatchTransport& link, ModeRound described, int seat, FugitifMatch& match,
                                    std::unique_ptr<InputSource> local)
     : ModeAuthority(link, std::move(described), seat), match_(&match), codec_(&match) {
+    rules.max_spacing = MAX_SPACING;
     for (int i = 0; i < round.humans && i < match.rig_count(); ++i)
         match.set_input_source(i, i == local_seat ? std::move(local) : seat_source(i));
     finished_ = match.finished.connect([this](const Record&) { finish(); });

@@ -1,8 +1,8 @@
 // FugitifAuthority: the host authority of a Fugitif round (see mode_authority.hpp) over a
 // FugitifMatch the owner built, with authority and waiting for the go. Seat i drives truck i;
 // its defences come in the seat's input as request counts. Snapshots carry the duel's snapshot
-// record; the result carries the match's player rows as facts (one per slot), the final
-// snapshot and the match's result.
+// record, at least 15 times a second; the result carries the match's player rows as facts (one
+// per slot), the final snapshot and the match's result.
 #pragma once
 
 #include "engine/core/object.hpp"
@@ -20,8 +20,12 @@ public:
                      std::unique_ptr<InputSource> local);
     ~FugitifAuthority() override;
 
+    static constexpr double MAX_SPACING = 1.0 / 15.0;
+
     FugitifMatch* match() const;
     Record facts() const;
+    /// The duel's snapshot record now.
+    Record duel_snapshot() const { return codec_.snapshot(); }
 
 protected:
     Record state() const override;

@@ -14,13 +14,17 @@ Record ModeRound::rules(const std::string& mode) {
                   {"tracks", Record::array({"earth", "glacier", "dune", "promontoire"})}};
 }
 
+std::string ModeRound::rules_tag() const {
+    return rules_version.empty() ? rules(mode)["rules_version"].get<std::string>() : rules_version;
+}
+
 Record ModeRound::envelope(const std::string& type) const {
-    return Record{{"type", type}, {"mode", mode}, {"rules", rules(mode)["rules_version"]}, {"id", id}, {"epoch", 1}};
+    return Record{{"type", type}, {"mode", mode}, {"rules", rules_tag()}, {"id", id}, {"epoch", epoch}};
 }
 
 bool ModeRound::frames(const Record& packet) const {
-    return packet.is_object() && packet.value("mode", "") == mode && packet.value("rules", "") == rules(mode)["rules_version"] &&
-           packet.value("id", "") == id && packet.value("epoch", Record(0)) == Record(1) && packet.contains("type") &&
+    return packet.is_object() && packet.value("mode", "") == mode && packet.value("rules", "") == rules_tag() &&
+           packet.value("id", "") == id && packet.value("epoch", Record(0)) == Record(epoch) && packet.contains("type") &&
            packet["type"].is_string();
 }
 

@@ -1,9 +1,10 @@
 // ModeRound: who plays one Coliseum or Fugitif round and how its packets are framed, the same on
 // the host and on every guest. The host authority and the guest mirrors of both modes speak it.
 //
-// Every packet carries the envelope {type, mode, rules, id, epoch 1}: the mode ("coliseum" or
-// "fugitif"), its rules version, the round's id. A packet of another mode, rules version or id is
-// not the round's and is dropped whole. The types:
+// Every packet carries the envelope {type, mode, rules, id, epoch}: the mode ("coliseum" or
+// "fugitif"), its rules version, the round's id and its number in the series (1 in a room, where
+// every round has an id of its own). A packet of another mode, rules version, id or epoch is not
+// the round's and is dropped whole. The types:
 //   guest → host  "loaded"; "input" (realtime, on change and at 30 Hz): the seat's InputPacket
 //                 (match/slot_input.hpp); "leave"
 //   host → guest  "go"; "snapshot" {serial, state, ...} (realtime, 30 Hz; `serial` grows);
@@ -26,6 +27,12 @@ struct ModeRound {
     // per seat, then the bots ({bot true, ...}).
     Record members = Record::array();
     int humans = 0;  ///< the seats: members [0, humans)
+    /// The rules tag on the wire; empty: the mode's own (`rules`). The match server's comes with its
+    /// job's build.
+    std::string rules_version;
+    std::int64_t epoch = 1;
+
+    std::string rules_tag() const;
 
     // The rules a mode is played by on the network: {rules_version, tracks}.
     static Record rules(const std::string& mode);

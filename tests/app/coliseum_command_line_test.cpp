@@ -13,6 +13,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
 #include "support/temp_dir.hpp"
+#include "program_paths.hpp"
 
 namespace {
 

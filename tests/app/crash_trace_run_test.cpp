@@ -9,6 +9,7 @@
 #include "engine/core/record.hpp"
 #include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
+#include "program_paths.hpp"
 
 using namespace velkstra;
 using velkstra::test_support::ProgramRun;

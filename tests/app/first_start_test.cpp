@@ -15,6 +15,7 @@
 #include "support/refusing_folder.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_dump_reader.hpp"
+#include "program_paths.hpp"
 
 using velkstra::Record;
 

@@ -12,6 +12,7 @@
 #include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_dump_reader.hpp"
+#include "program_paths.hpp"
 
 using velkstra::Record;
 

@@ -7,6 +7,7 @@
 
 #include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
+#include "program_paths.hpp"
 
 TEST(PlatformStart, AFirstStartAndARoundWriteNoConsentAndNoAgeFile) {
     velkstra::test_support::TempDir data;

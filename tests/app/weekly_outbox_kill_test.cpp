@@ -33,6 +33,7 @@
 #include "engine/core/record.hpp"
 #include "support/local_game_server.hpp"
 #include "support/temp_dir.hpp"
+#include "program_paths.hpp"
 
 namespace velkstra::test_support {
 namespace {

@@ -1,4 +1,5 @@
 #include "support/local_game_server.hpp"
+#include "program_paths.hpp"
 
 #include <httplib.h>
 #include <poll.h>

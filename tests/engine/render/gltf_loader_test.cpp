@@ -7,6 +7,7 @@
 #include "engine/render/gltf_loader.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "support/temp_dir.hpp"
+#include "program_paths.hpp"
 
 using namespace velkstra;
 

@@ -13,6 +13,7 @@
 #include "engine/ui/text_layout.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "engine/core/utf8.hpp"
+#include "program_paths.hpp"
 
 using namespace velkstra;
 

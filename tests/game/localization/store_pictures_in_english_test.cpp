@@ -18,6 +18,7 @@
 #include "english_screens_support.hpp"
 #include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
+#include "program_paths.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;

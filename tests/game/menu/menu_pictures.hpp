@@ -10,6 +10,7 @@
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "support/gl_test.hpp"
+#include "program_paths.hpp"
 
 namespace velkstra::test_support {
 

@@ -19,6 +19,7 @@
 #include "game/platform/safety_service.hpp"
 #include "game/services/privacy_request.hpp"
 #include "support/gl_test.hpp"
+#include "program_paths.hpp"
 
 namespace velkstra::test_support {
 namespace {

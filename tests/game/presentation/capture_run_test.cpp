@@ -13,6 +13,7 @@
 #include "support/gl_test.hpp"
 #include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
+#include "program_paths.hpp"
 
 using namespace velkstra;
 

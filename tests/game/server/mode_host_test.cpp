@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -375,6 +376,53 @@ TEST(ModeHost, AColiseumSnapshotsWireTextIsPinned) {
                                               "drive", "impact_seq", "impacts", "acceleration_boosts", "coliseum_shields",
                                               "hud_assists", "contact_impacts"}));
     EXPECT_EQ(hash::sha256_hex(s.dump()), "2366602ad59f3e9debd85d027fa18e7e1951489118ff90b84602ace653b270c6");
+}
+
+// Every message the host sends in one seeded round of each mode, in order, with its seat and
+// channel, pinned as one text: the begin, the go, the snapshots at their cadence, the heartbeats,
+// the result and its copies, a late seat's catch-up and the closing words. Any change to a form,
+// to the order or to the cadence moves it.
+TEST(ModeHost, EverythingARoundSendsIsPinnedInOrder) {
+    struct Case {
+        const char* mode;
+        Record job;
+        const char* sha;
+    };
+    const Case cases[] = {
+        {"coliseum", job_record("coliseum", 6, 2, coliseum_options({{"count", 6}, {"settings_version", 1}, {"rounds", 2}})),
+         "67f36161b51d2c0862fdb112c8727256b16b357af739cd1a2f20ebdd1a1d48c9"},
+        {"fugitif", job_record("fugitif", 2, 2, Record{{"mode", "fugitif"}, {"seed", 5}, {"settings_version", 1}, {"rounds", 2}}),
+         "06d790c7087c84f4c74769ccf26914e256b080f78ca6f3611cbff7e23528daa6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HostRun run(c.job);
+        ASSERT_TRUE(run.assigned.ok()) << run.assigned.reason();
+        run.channel->spacing = [](const std::vector<std::string>&) { return 0.1; };
+        run.join("p0");
+        run.join("p1");
+        int seq = 0;
+        auto play = [&] {
+            run.say("p0", "ping");
+            run.say("p1", "ping");
+            run.say("p0", "input", {{"seq", ++seq}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.25}}}});
+        };
+        run.run(1.5, play);
+        run.say("p1", "loaded");  // again while racing: the go and a reliable snapshot
+        run.run(1.5, play);
+        run.end_round();
+        run.run(2.5, play);  // the result's copies and heartbeats
+        run.say("p0", "next");
+        run.say("p1", "next");
+        run.run(0.5, play);  // the next round's begin
+        run.host->abort_host(ModeHost::MATCH_INTERRUPTED);
+        std::string text;
+        for (const auto& s : run.channel->sent) text += s.to + (s.reliable ? " R " : " U ") + s.message.dump() + "\n";
+        std::map<std::string, int> types;
+        for (const auto& s : run.channel->sent) ++types[s.message.value("type", "")];
+        for (const char* type : {"begin", "go", "snapshot", "heartbeat", "result", "closed"}) EXPECT_GT(types[type], 0) << type;
+        EXPECT_EQ(hash::sha256_hex(text), c.sha) << run.channel->sent.size() << " messages";
+    }
 }
 
 TEST(ModeHost, LateLoadedGetsGoAndAReliableSnapshot) {

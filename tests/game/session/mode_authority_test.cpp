@@ -18,6 +18,7 @@
 #include "game/session/coliseum_mirror.hpp"
 #include "game/session/fugitif_authority.hpp"
 #include "game/session/fugitif_mirror.hpp"
+#include "tests/game/session/mode_round_sides.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -106,20 +107,10 @@ struct ArenaSide {
     SceneTree tree;
     ArenaMatch* arena = nullptr;
     ArenaSide(bool host, const std::vector<int>& order) {
-        auto made = std::make_unique<ArenaMatch>("RoomArena");
-        ArenaSetup setup;
-        setup.authoritative = host;
-        setup.render_enabled = false;
-        setup.online = true;
-        setup.match_seed = 77;
         const Record people = round_of("coliseum", 0).members;
         Record roster = Record::array();
         for (int a = 0; a < 2; ++a) roster.push_back(people[static_cast<std::size_t>(order[static_cast<std::size_t>(a)])]);
-        setup.online_roster = roster;
-        made->set_up(std::move(setup));
-        arena = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
-        EXPECT_TRUE(arena->start_match(6, 1));
-        arena->set_menu_open(host);  // the host waits for the go
+        arena = mode_round_sides::arena(tree, host, roster);
     }
 };
 
@@ -272,22 +263,8 @@ TEST(ModeAuthority, ColiseumDropsMalformedForeignAndOutOfOrderPackets) {
 
 struct TruckSide {
     SceneTree tree;
-    Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
     FugitifMatch* match = nullptr;
-    explicit TruckSide(bool host) {
-        auto made = std::make_unique<FugitifMatch>("RoomFugitif");
-        FugitifSetup setup;
-        setup.duel = true;
-        setup.local_network = true;
-        setup.network = true;
-        setup.authority = host;
-        setup.render_enabled = false;
-        setup.session_id = "room-7:series:1";
-        setup.local_slot = host ? 0 : 1;
-        setup.waiting = true;
-        made->configure(std::move(setup));
-        match = static_cast<FugitifMatch*>(root->add_child(std::move(made)));
-    }
+    explicit TruckSide(bool host) : match(mode_round_sides::duel(tree, host)) {}
 };
 
 struct FugitifRound : Link {
