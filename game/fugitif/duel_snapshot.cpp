@@ -10,6 +10,7 @@
 #include "engine/math/quat.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/match/snapshot_fields.hpp"
 
 namespace velkstra::game {
@@ -18,7 +19,6 @@ namespace {
 namespace cfg = fugitif_config;
 namespace fields = snapshot_fields;
 
-std::int64_t rounded(double v) { return static_cast<std::int64_t>(std::round(v)); }
 double milli(double v) { return std::round(v * 1000.0) / 1000.0; }
 
 bool finite_number(const Record& v) { return v.is_number() && std::isfinite(v.get<double>()); }
@@ -26,24 +26,7 @@ bool list_of(const Record& v, std::size_t n) { return v.is_array() && v.size() =
 
 using records::field;
 
-// A snapshot typed: one column per body, per truck or per pursuer, in the order of `all_bodies`,
-// of the trucks' slots and of the pursuers.
-struct Wire {
-    std::int64_t seq = 0;
-    std::vector<Record> actors;
-    std::vector<Record> impacts;
-    std::vector<Record> resources;
-    double elapsed = 0.0;
-    double countdown = 0.0;
-    bool paused = false;
-    MatchPhase phase = MatchPhase::Countdown;
-    std::vector<double> distances;
-    std::vector<double> holds;
-    std::vector<std::int64_t> ejections;
-    std::vector<std::int64_t> defenses;
-    std::vector<double> bot_holds;
-    std::vector<bool> brakes;
-};
+using Wire = DuelSnapshot::Wire;
 
 // The counts the columns are as long as.
 enum Count : int { BODIES, TRUCKS, PURSUERS };
@@ -74,7 +57,8 @@ const fields::Field<Wire> WIRE[] = {
     fields::per(TRUCKS, fields::real("holds", &Wire::holds, 0.0, UNBOUNDED)),
     fields::per(TRUCKS, fields::whole("ejections", &Wire::ejections, 0, SERIAL)),
     fields::optional(fields::per(TRUCKS, fields::whole("hud_defenses", &Wire::defenses, 0, 1000000))),
-    fields::per(PURSUERS, fields::real("bot_holds", &Wire::bot_holds, 0.0, DuelSnapshot::MAX_BOT_HOLD)),
+    // A pursuer's hold on its truck's deck, to the hundredth of a second.
+    fields::per(PURSUERS, fields::rounded(100.0, fields::real("bot_holds", &Wire::bot_holds, 0.0, DuelSnapshot::MAX_BOT_HOLD))),
     fields::per(TRUCKS, fields::flag("brakes", &Wire::brakes)),
 };
 
@@ -100,23 +84,44 @@ bool valid_resources(const Record& r) {
     return energy >= 0.0 && energy <= cfg::MAX_ENERGY;
 }
 
-// The snapshot, if every value of it is one a real host could send to this round: its seq above
-// `last`, its ejection counts not below the round's.
+DuelSnapshot::Counts counts_of(const FugitifMatch& m) {
+    return {static_cast<std::int64_t>(m.all_bodies().size()), static_cast<std::int64_t>(m.rigs().size()),
+            static_cast<std::int64_t>(m.pursuer_bodies().size())};
+}
+
+// The snapshot, if every value of it is one a real host could send to this round: read whole,
+// its ejection counts not below the round's.
 std::optional<Wire> read_wire(const FugitifMatch& m, const Record& msg, std::int64_t last) {
-    const std::int64_t counts[] = {static_cast<std::int64_t>(m.all_bodies().size()), static_cast<std::int64_t>(m.rigs().size()),
-                                   static_cast<std::int64_t>(m.pursuer_bodies().size())};
-    Wire w;
-    if (!fields::read(msg, w, WIRE, fields::Counts(counts)) || w.seq <= last) return std::nullopt;
-    if (msg.contains("contact_impacts") && !ContactImpact::valid_states(msg["contact_impacts"], static_cast<int>(counts[BODIES])))
-        return std::nullopt;
-    for (const Record& row : w.actors)
-        if (!valid_actor(row)) return std::nullopt;
+    std::optional<Wire> w = DuelSnapshot::read(msg, counts_of(m), last);
+    if (!w) return std::nullopt;
     for (std::size_t t = 0; t < m.rigs().size(); ++t)
-        if (w.ejections[t] < m.rigs()[t]->ejections || !valid_resources(w.resources[t])) return std::nullopt;
+        if (w->ejections[t] < m.rigs()[t]->ejections) return std::nullopt;
     return w;
 }
 
 }  // namespace
+
+std::optional<Wire> DuelSnapshot::read(const Record& msg, Counts counts, std::int64_t last) {
+    const std::int64_t lengths[] = {counts.bodies, counts.trucks, counts.pursuers};
+    Wire w;
+    if (!fields::read(msg, w, WIRE, fields::Counts(lengths)) || w.seq <= last) return std::nullopt;
+    if (msg.contains("contact_impacts") && !ContactImpact::valid_states(msg["contact_impacts"], static_cast<int>(counts.bodies)))
+        return std::nullopt;
+    for (const Record& row : w.actors)
+        if (!valid_actor(row)) return std::nullopt;
+    for (const Record& gauge : w.resources)
+        if (!valid_resources(gauge)) return std::nullopt;
+    return w;
+}
+
+Record DuelSnapshot::message(const Wire& wire, const std::string& session) {
+    Record out = Record::object();
+    out["type"] = "snapshot";
+    out["ruleset"] = std::string(cfg::RULESET);
+    out["match"] = session;
+    fields::write_into(out, wire, WIRE);
+    return out;
+}
 
 bool DuelSnapshot::valid_serial(const Record& value) {
     if (!finite_number(value)) return false;
@@ -125,11 +130,10 @@ bool DuelSnapshot::valid_serial(const Record& value) {
 }
 
 Record DuelSnapshot::body_record(const Transform3D& pose, const Vector3& velocity, const Vector3& spin) {
-    const Quat q = pose.basis.orthonormalized().get_quat().normalized();
-    return Record::array({rounded(pose.origin.x * 100.0), rounded(pose.origin.y * 100.0), rounded(pose.origin.z * 100.0),
-                          rounded(q.x * 10000.0), rounded(q.y * 10000.0), rounded(q.z * 10000.0), rounded(q.w * 10000.0),
-                          rounded(velocity.x * 100.0), rounded(velocity.y * 100.0), rounded(velocity.z * 100.0),
-                          rounded(spin.x * 1000.0), rounded(spin.y * 1000.0), rounded(spin.z * 1000.0)});
+    static const auto row = fields::layout(FugitifSnapshot::body_fields(), FugitifSnapshot::ACTOR_ROW);
+    fields::Packer p;
+    fields::pack_typed(p, FugitifSnapshot::Body{pose, velocity, spin}, row);
+    return std::move(p.out);
 }
 
 Record DuelSnapshot::snapshot() {
@@ -159,18 +163,13 @@ Record DuelSnapshot::snapshot() {
     }
     for (std::size_t i = 0; i < m.pursuer_bodies().size(); ++i) {
         const DeckContext& context = *m.contexts()[static_cast<std::size_t>(m.targets()[i])];
-        w.bot_holds.push_back(std::round(context.deck_hold_seconds(*m.pursuer_bodies()[i]).value_or(0.0) * 100.0) / 100.0);
+        w.bot_holds.push_back(context.deck_hold_seconds(*m.pursuer_bodies()[i]).value_or(0.0));
     }
     w.elapsed = m.elapsed();
     w.countdown = m.countdown();
     w.paused = m.paused();
     w.phase = m.phase();
-    Record out = Record::object();
-    out["type"] = "snapshot";
-    out["ruleset"] = std::string(cfg::RULESET);
-    out["match"] = m.session_id();
-    fields::write_into(out, w, WIRE);
-    return out;
+    return message(w, m.session_id());
 }
 
 bool DuelSnapshot::valid_snapshot(const Record& msg) const { return scene && read_wire(*scene, msg, last_snapshot).has_value(); }

@@ -17,9 +17,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/core/record.hpp"
 #include "engine/math/transform3d.hpp"
+#include "game/match/match_phase.hpp"
 
 namespace velkstra {
 class RigidBody3D;
@@ -37,6 +40,36 @@ public:
 
     explicit DuelSnapshot(FugitifMatch* match = nullptr) : scene(match) {}
 
+    // A snapshot typed: one column per body, per truck or per pursuer, in the order of
+    // `all_bodies`, of the trucks' slots and of the pursuers; everything rounded as it travels.
+    struct Wire {
+        std::int64_t seq = 0;
+        std::vector<Record> actors;     // body_record rows
+        std::vector<Record> impacts;    // contact-impact packets; none from older hosts
+        std::vector<Record> resources;  // the gauges
+        double elapsed = 0.0;
+        double countdown = 0.0;
+        bool paused = false;
+        MatchPhase phase = MatchPhase::Countdown;
+        std::vector<double> distances;
+        std::vector<double> holds;
+        std::vector<std::int64_t> ejections;
+        std::vector<std::int64_t> defenses;  // the HUD's counts; none from older hosts
+        std::vector<double> bot_holds;
+        std::vector<bool> brakes;
+    };
+    // How many bodies, trucks and pursuers a round fields: the lengths of the columns.
+    struct Counts {
+        std::int64_t bodies = 0;
+        std::int64_t trucks = 0;
+        std::int64_t pursuers = 0;
+    };
+    // The message of `wire` for the match `session`.
+    static Record message(const Wire& wire, const std::string& session);
+    // The wire of a received message, if every value of it is one a real host could send to a
+    // round of `counts`, and its seq is above `last`.
+    static std::optional<Wire> read(const Record& msg, Counts counts, std::int64_t last);
+
     FugitifMatch* scene = nullptr;
     std::int64_t built = 0;          // host: seq of the last snapshot built
     std::int64_t last_snapshot = -1; // guest: seq of the last snapshot applied
@@ -44,7 +77,9 @@ public:
 
     // An integer or real, finite, ≥ 0, below 10^12 and whole.
     static bool valid_serial(const Record& value);
-    // The 13 integers of a body's state.
+    // The 13 integers of a body's state: its fields packed (FugitifSnapshot::body_fields). A
+    // number that is not finite or past the packed limit is left out, and the short row refused
+    // by every guest.
     static Record body_record(const Transform3D& pose, const Vector3& velocity, const Vector3& spin);
 
     Record snapshot();

@@ -35,10 +35,14 @@ const fields::Field<FugitifSnapshot> CLOCK[] = {
     fields::whole("frame", &FugitifSnapshot::frame, 0, double(std::int64_t{1} << 40)),
 };
 
+// Packed, a body is the 13 whole numbers of a snapshot's actor row: its position in cm, its
+// rotation in ten-thousandths (the quaternion as its basis gives it), its velocity in cm/s and its
+// spin in thousandths.
+constexpr int ROW = FugitifSnapshot::ACTOR_ROW;
 const fields::Field<Body> BODY[] = {
-    fields::pose("pose", &Body::pose, FAR),
-    fields::vector("velocity", &Body::velocity, SPEED),
-    fields::vector("spin", &Body::spin, SPEED),
+    fields::packed_pose(ROW, 0, 100.0, 10000.0, false, fields::pose("pose", &Body::pose, FAR)),
+    fields::packed(ROW, 1, 100.0, fields::vector("velocity", &Body::velocity, SPEED)),
+    fields::packed(ROW, 2, 1000.0, fields::vector("spin", &Body::spin, SPEED)),
 };
 
 constexpr double ROUTE = 1.0e7;  // metres of route, far beyond any round
@@ -102,6 +106,8 @@ void set_body(VehicleBody& body, const FugitifSnapshot::Body& b) {
 }
 
 }  // namespace
+
+std::span<const snapshot_fields::Field<FugitifSnapshot::Body>> FugitifSnapshot::body_fields() { return BODY; }
 
 Record FugitifSnapshot::to_record() const {
     Record rig_list = Record::array();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "game/fugitif/resources.hpp"
 #include "game/fugitif/truck_rig.hpp"
 #include "game/match/match_phase.hpp"
+#include "game/match/snapshot_fields.hpp"
 #include "game/trailer/deck_hold.hpp"
 
 namespace velkstra::game {
@@ -44,6 +46,10 @@ struct FugitifSnapshot {
         Vector3 velocity;
         Vector3 spin;
     };
+    // A body's fields; packed (part ACTOR_ROW) they are a round's snapshot actor row
+    // (DuelSnapshot::body_record).
+    static constexpr int ACTOR_ROW = 0;
+    static std::span<const snapshot_fields::Field<Body>> body_fields();
     struct Rig {
         Body tractor;
         Body trailer;

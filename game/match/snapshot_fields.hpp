@@ -10,6 +10,7 @@
 // doubles exactly, so a record read back gives the same bits.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -81,6 +82,19 @@ struct PhaseNames {
     std::optional<MatchPhase> (*from_name)(std::string_view) = nullptr;
 };
 
+// Where a field travels in a record's packed form (a flat list of whole numbers), if it does: in
+// which part of the list, at which place of that part, and the factor its numbers are multiplied
+// by before rounding. A field without a part travels in the record form only.
+struct Packing {
+    int part = -1;
+    int place = 0;
+    double scale = 1.0;
+    // A pose's rotation: the factor of its quaternion, and whether its sign is made one (w >= 0)
+    // or left as the basis gives it.
+    double turn = 1000.0;
+    bool one_sign = true;
+};
+
 // What a value must be, whatever member holds it.
 struct Rule {
     Kind kind = Kind::Any;
@@ -90,6 +104,10 @@ struct Rule {
     int bound = -1;
     std::span<const std::string_view> names{};
     PhaseNames phases{};
+    Packing packing{};
+    // When set, a real is written rounded to 1/`round` (a number that is not finite as 0): what
+    // travels keeps no more than a peer can show, whatever the record holds.
+    double round = 0.0;
 };
 
 template <class T>
@@ -131,7 +149,10 @@ struct element_of<std::vector<E>> {
 
 template <class V>
 Record write_element(const V& v, const Rule& rule) {
-    if constexpr (std::is_same_v<V, Vector3>) return vector_record(v);
+    if constexpr (std::is_same_v<V, double>) {
+        if (rule.round > 0.0) return std::isfinite(v) ? std::round(v * rule.round) / rule.round : 0.0;
+        return v;
+    } else if constexpr (std::is_same_v<V, Vector3>) return vector_record(v);
     else if constexpr (std::is_same_v<V, Transform3D>) return pose_record(v);
     else if constexpr (std::is_same_v<V, MatchPhase>) return std::string(rule.phases.to_name(v));
     else return Record(v);
@@ -358,6 +379,32 @@ constexpr Field<T> optional(Field<T> f) {
     return f;
 }
 
+// A real written rounded to 1/`scale` (hundredths: 100).
+template <class T>
+constexpr Field<T> rounded(double scale, Field<T> f) {
+    f.round = scale;
+    return f;
+}
+
+// A field that also travels packed: at `place` of `part`, its numbers times `scale` (a pose: its
+// origin times `scale`, its rotation in thousandths).
+template <class T>
+constexpr Field<T> packed(int part, int place, double scale, Field<T> f) {
+    f.packing.part = part;
+    f.packing.place = place;
+    f.packing.scale = scale;
+    return f;
+}
+
+// A pose that travels packed with its own rotation rule.
+template <class T>
+constexpr Field<T> packed_pose(int part, int place, double scale, double turn, bool one_sign, Field<T> f) {
+    f = packed(part, place, scale, f);
+    f.packing.turn = turn;
+    f.packing.one_sign = one_sign;
+    return f;
+}
+
 // --- the loops ---
 
 // A table as the loops take it (a plain array of fields converts to it).
@@ -430,6 +477,100 @@ constexpr auto nested(const char* key) {
     f.write_nested = [](const Owner& from) { return write<Value>(from.*Member, Fields); };
     f.read_nested = [](const Record& r, Owner& into, Counts counts) { return read<Value>(r, into.*Member, Fields, counts); };
     return f;
+}
+
+// --- the packed form ---
+// A record's fields as whole numbers in one flat list, part after part, each part's fields in
+// their places: a number times its field's scale and rounded, a flag 1 or 0, a name its index in
+// its field's set, a vector its three numbers, a pose its origin then its rotation as a unit
+// quaternion x, y, z, w (w >= 0) in thousandths unless its field says otherwise. Packing reads
+// the record form (so a record refused by its table is not packed) or the typed record itself;
+// unpacking gives the record form back, its keys in the packed order, each number within half a
+// step of the one packed.
+
+// Whole numbers past this are refused either way.
+inline constexpr double PACKED_LIMIT = 1e12;
+
+// Builds one packed list; `ok` turns false at the first value it cannot take.
+struct Packer {
+    Record out = Record::array();
+    bool ok = true;
+    void put(double value, double scale);
+    // The value under `key` of the record `from` by its field's rule.
+    void put(const Record& from, const char* key, const Rule& rule);
+    void put(const Vector3& v, double scale);
+    void put(const Transform3D& pose, const Packing& packing);
+};
+
+// Reads one packed list back in the order it was built; `ok` turns false on anything but whole
+// numbers within the limit, or on a wrong length.
+struct Unpacker {
+    const Record& in;
+    std::size_t at = 0;
+    bool ok;
+    // A list whose length lies within [least, most]; `done` tells whether all of it was read.
+    Unpacker(const Record& list, std::size_t least, std::size_t most)
+        : in(list), ok(list.is_array() && list.size() >= least && list.size() <= most) {}
+    bool done() const { return ok && at == in.size(); }
+    double next(double scale);
+    Record whole() { return Record(static_cast<std::int64_t>(next(1.0))); }
+    // The next value as its field's rule writes it in the record form.
+    Record take(const Rule& rule);
+};
+
+// How many whole numbers a value of this rule takes packed.
+std::size_t packed_width(const Rule& rule);
+
+// The fields of one part of a table, in their places.
+template <class T>
+std::vector<const Field<T>*> layout(std::span<const Field<T>> table, int part) {
+    std::vector<const Field<T>*> out;
+    for (const Field<T>& f : table)
+        if (f.packing.part == part) out.push_back(&f);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Field<T>* a, const Field<T>* b) { return a->packing.place < b->packing.place; });
+    return out;
+}
+
+template <class T>
+std::size_t packed_width(const std::vector<const Field<T>*>& part) {
+    std::size_t n = 0;
+    for (const Field<T>* f : part) n += packed_width(*f);
+    return n;
+}
+
+// One part of the record `from` (a record form of T) into the packer.
+template <class T>
+void pack(Packer& p, const Record& from, const std::vector<const Field<T>*>& part) {
+    for (const Field<T>* f : part) p.put(from, f->key, *f);
+}
+
+namespace detail {
+
+template <class V>
+void put_member(Packer& p, const V& v, const Rule& rule) {
+    if constexpr (std::is_same_v<V, double>) p.put(v, rule.packing.scale);
+    else if constexpr (std::is_same_v<V, bool>) p.out.push_back(v ? 1 : 0);
+    else if constexpr (std::is_integral_v<V>) p.put(static_cast<double>(v), 1.0);
+    else if constexpr (std::is_same_v<V, Vector3>) p.put(v, rule.packing.scale);
+    else if constexpr (std::is_same_v<V, Transform3D>) p.put(v, rule.packing);
+    else p.ok = false;  // names, phases, lists and records travel packed from the record form only
+}
+
+}  // namespace detail
+
+// One part of the typed record `from` into the packer, without its record form.
+template <class T>
+void pack_typed(Packer& p, const T& from, const std::vector<const Field<T>*>& part) {
+    for (const Field<T>* f : part) std::visit([&](auto m) { detail::put_member(p, from.*m, *f); }, f->member);
+}
+
+// One part back as a record, its keys in the packed order.
+template <class T>
+Record unpack(Unpacker& u, const std::vector<const Field<T>*>& part) {
+    Record out = Record::object();
+    for (const Field<T>* f : part) out[f->key] = u.take(*f);
+    return out;
 }
 
 }  // namespace velkstra::game::snapshot_fields

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <span>
-#include <string_view>
 
-#include "engine/math/quat.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/match/snapshot_fields.hpp"
@@ -54,249 +51,87 @@ const Record& at(const Record& list, std::size_t i) {
 }
 
 // --- packed snapshots ---
+// Each record's fields travel by their packing in KingSnapshot's tables; what lies beside the
+// records (the version and car count, the recovery counts, the hold states) and the impact
+// packets are packed here.
 
-constexpr double CM = 100.0, TENTHS = 10.0, MILLI = 1000.0, CENTI = 100.0;
-// Whole numbers past this are refused: no field of a round comes near it.
-constexpr double PACKED_LIMIT = 1e12;
+namespace fields = snapshot_fields;
+
+constexpr double MILLI = 1000.0, CENTI = 100.0, TENTHS = 10.0;
 // A contact-impact packet packed: its serial and remaining time, then its point and power only
 // while it shows (most of the time nothing does).
 constexpr std::size_t IMPACT_WIDTH = 6;
 constexpr std::size_t IMPACT_IDLE = 2, IMPACT_SHOWN = 4;
 
-// Builds one packed list; `ok` turns false at the first value it cannot read.
-struct Packer {
-    Record out = Record::array();
-    bool ok = true;
-    void put(double v, double scale) {
-        if (!std::isfinite(v) || std::abs(v * scale) > PACKED_LIMIT) {
-            ok = false;
-            return;
-        }
-        out.push_back(static_cast<std::int64_t>(std::llround(v * scale)));
+// A contact-impact packet: serial, remaining (thousandths), and while it shows x, y, z
+// (decimetres: where the sparks fly) and power (hundredths).
+void pack_impact(fields::Packer& p, const Record& packet) {
+    if (!ContactImpact::valid_states(Record::array({packet}), 1)) {
+        p.ok = false;
+        return;
     }
-    void put(const Record& r, const char* key, double scale) {
-        if (!r.is_object() || !r.contains(key) || !r[key].is_number()) {
-            ok = false;
-            return;
-        }
-        put(r[key].get<double>(), scale);
-    }
-    void flag(const Record& r, const char* key) {
-        if (!r.is_object() || !r.contains(key) || !r[key].is_boolean()) {
-            ok = false;
-            return;
-        }
-        out.push_back(r[key].get<bool>() ? 1 : 0);
-    }
-    void vector(const Record& r, const char* key, double scale) {
-        float n[3];
-        if (!snapshot_fields::numbers(r, key, 3, PACKED_LIMIT, n)) {
-            ok = false;
-            return;
-        }
-        for (float c : n) put(c, scale);
-    }
-    // A name of the field's set, as its index in the set.
-    void name(const Record& r, const char* key, std::span<const std::string_view> names) {
-        if (!r.is_object() || !r.contains(key) || !r[key].is_string()) {
-            ok = false;
-            return;
-        }
-        const auto it = std::find(names.begin(), names.end(), r[key].get<std::string>());
-        if (it == names.end()) {
-            ok = false;
-            return;
-        }
-        out.push_back(static_cast<std::int64_t>(it - names.begin()));
-    }
-    // A contact-impact packet: serial, remaining (thousandths), and while it shows x, y, z
-    // (decimetres: where the sparks fly) and power (hundredths).
-    void impact(const Record& packet) {
-        if (!ContactImpact::valid_states(Record::array({packet}), 1)) {
-            ok = false;
-            return;
-        }
-        put(packet[0].get<double>(), 1.0);
-        const bool shown = packet.size() == IMPACT_WIDTH;
-        put(shown ? packet[5].get<double>() : 0.0, MILLI);
-        if (!shown) return;
-        const double scales[] = {TENTHS, TENTHS, TENTHS, CENTI};
-        for (std::size_t i = 1; i < 5; ++i) put(packet[i].get<double>(), scales[i - 1]);
-    }
-    void pose(const Record& r, const char* key) {
-        const auto t = r.is_object() && r.contains(key) ? pose_of(r[key]) : std::nullopt;
-        if (!t) {
-            ok = false;
-            return;
-        }
-        for (float c : {t->origin.x, t->origin.y, t->origin.z}) put(c, CM);
-        Quat q = t->basis.orthonormalized().get_quat().normalized();
-        if (q.w < 0) q = Quat(-q.x, -q.y, -q.z, -q.w);  // one sign for one rotation
-        for (float c : {q.x, q.y, q.z, q.w}) put(c, MILLI);
-    }
-};
-
-// Reads one packed list back, in the order it was built; `ok` turns false on anything but
-// whole numbers or on a wrong length.
-struct Unpacker {
-    const Record& in;
-    std::size_t at = 0;
-    bool ok;
-    Unpacker(const Record& list, std::size_t count) : in(list), ok(list.is_array() && list.size() == count) {}
-    // A list whose length lies within [least, most]; `done` tells whether all of it was read.
-    Unpacker(const Record& list, std::size_t least, std::size_t most)
-        : in(list), ok(list.is_array() && list.size() >= least && list.size() <= most) {}
-    bool done() const { return ok && at == in.size(); }
-    double next(double scale) {
-        if (!ok || at >= in.size() || !in[at].is_number()) return ok = false, 0.0;
-        const double v = in[at++].get<double>();
-        if (!std::isfinite(v) || std::trunc(v) != v || std::abs(v) > PACKED_LIMIT) return ok = false, 0.0;
-        return v / scale;
-    }
-    Record number(double scale) { return Record(next(scale)); }
-    Record whole() { return Record(static_cast<std::int64_t>(next(1.0))); }
-    Record flag() {
-        const double v = next(1.0);
-        if (v != 0.0 && v != 1.0) ok = false;
-        return Record(v == 1.0);
-    }
-    Record vector(double scale) {
-        const double x = next(scale), y = next(scale), z = next(scale);
-        return Record::array({x, y, z});
-    }
-    Record name(std::span<const std::string_view> names) {
-        const double v = next(1.0);
-        if (v < 0.0 || v >= static_cast<double>(names.size())) ok = false;
-        if (!ok) return Record();
-        return std::string(names[static_cast<std::size_t>(v)]);
-    }
-    Record impact() {
-        const double serial = next(1.0);
-        const double remaining = next(MILLI);
-        Record packet = Record::array({serial});
-        if (remaining > 0.0) {
-            const double x = next(TENTHS), y = next(TENTHS), z = next(TENTHS), power = next(CENTI);
-            packet = Record::array({serial, x, y, z, power, remaining});
-        }
-        if (ok && !ContactImpact::valid_states(Record::array({packet}), 1)) ok = false;
-        return packet;
-    }
-    Record pose() {
-        const double x = next(CM), y = next(CM), z = next(CM);
-        // One by one: the order of a call's arguments is not the order they are read in.
-        const float qx = float(next(MILLI)), qy = float(next(MILLI)), qz = float(next(MILLI)), qw = float(next(MILLI));
-        const Quat q(qx, qy, qz, qw);
-        if (q.dot(q) < 0.25f) ok = false;  // far from a unit quaternion: no rotation at all
-        if (!ok) return Record();
-        Transform3D t;
-        t.basis = Basis(q.normalized());
-        t.origin = Vector3(float(x), float(y), float(z));
-        return snapshot_fields::pose_record(t);
-    }
-};
-
-// The packed layout of each of the snapshot's records: its keys in the packed order, each with
-// the factor its numbers are multiplied by before rounding (a pose has its own: cm and
-// thousandths). Whether a key is a number, a whole number, a flag, a vector or a pose is its
-// field's rule in the snapshot's table.
-struct Packed {
-    const char* key;
-    double scale;
-};
-constexpr Packed CLOCK_LAYOUT[] = {{"countdown", MILLI}, {"lead", MILLI}, {"elapsed", MILLI}, {"round_time", MILLI},
-                                   {"steps", 1.0},       {"overtime", 1.0}, {"overtime_started", 1.0}};
-constexpr Packed TRUCK_LAYOUT[] = {{"station", CM},       {"forest", 1.0},      {"selene", 1.0},      {"tractor", 1.0},
-                                   {"trailer", 1.0},      {"velocity", TENTHS}, {"spin", TENTHS},     {"yaw_rate", MILLI},
-                                   {"tractor_yaw", MILLI}, {"trailer_yaw", MILLI}, {"follow_rate", MILLI}, {"speed", TENTHS}};
-constexpr Packed CAR_LAYOUT[] = {{"pose", 1.0}, {"velocity", TENTHS}, {"spin", TENTHS}, {"steering", CENTI}, {"speed", TENTHS}};
-constexpr Packed ROW_LAYOUT[] = {{"hold", CENTI},     {"best_hold", CENTI}, {"bonus", CENTI},
-                                 {"occupied", CENTI}, {"defenses", 1.0},    {"attempts", 1.0}};
-// After the rows, what a guest shows of each car beyond its motion (then its hold state and its
-// impact packet, six numbers), and of the truck beyond its motion: the lists of older builds end
-// before them, unchanged.
-constexpr Packed CAR_SHOWN_LAYOUT[] = {{"reverse_hold", CENTI},  {"reverse_engaged", 1.0}, {"road_contact", 1.0},
-                                       {"on_trailer", 1.0},      {"recovery_idle", CENTI}, {"outside_time", CENTI},
-                                       {"draft_boost", CENTI},   {"boost_used", 1.0},      {"boost_left", CENTI}};
-constexpr Packed TRUCK_SHOWN_LAYOUT[] = {{"stage", 1.0}, {"maneuver", 1.0}, {"warning", 1.0}};
-
-
-template <class T>
-const snapshot_fields::Field<T>* field_of(std::span<const snapshot_fields::Field<T>> table, const char* key) {
-    for (const auto& f : table)
-        if (std::string_view(f.key) == key) return &f;
-    return nullptr;
+    p.put(packet[0].get<double>(), 1.0);
+    const bool shown = packet.size() == IMPACT_WIDTH;
+    p.put(shown ? packet[5].get<double>() : 0.0, MILLI);
+    if (!shown) return;
+    const double scales[] = {TENTHS, TENTHS, TENTHS, CENTI};
+    for (std::size_t i = 1; i < 5; ++i) p.put(packet[i].get<double>(), scales[i - 1]);
 }
 
-// How many whole numbers a record takes packed; 0 when a key of its layout is not in its table.
-template <class T>
-std::size_t width(std::span<const snapshot_fields::Field<T>> table, std::span<const Packed> layout) {
-    std::size_t n = 0;
-    for (const Packed& k : layout) {
-        const auto* f = field_of(table, k.key);
-        if (!f) return 0;
-        n += f->kind == snapshot_fields::Kind::Pose ? 7 : f->kind == snapshot_fields::Kind::Vector ? 3 : 1;
+Record unpack_impact(fields::Unpacker& u) {
+    const double serial = u.next(1.0);
+    const double remaining = u.next(MILLI);
+    Record packet = Record::array({serial});
+    if (remaining > 0.0) {
+        const double x = u.next(TENTHS), y = u.next(TENTHS), z = u.next(TENTHS), power = u.next(CENTI);
+        packet = Record::array({serial, x, y, z, power, remaining});
     }
-    return n;
+    if (u.ok && !ContactImpact::valid_states(Record::array({packet}), 1)) u.ok = false;
+    return packet;
 }
 
-template <class T>
-void pack(Packer& p, const Record& object, std::span<const snapshot_fields::Field<T>> table, std::span<const Packed> layout) {
-    using snapshot_fields::Kind;
-    for (const Packed& k : layout) {
-        const auto* f = field_of(table, k.key);
-        if (!f) p.ok = false;
-        else if (f->kind == Kind::Real || f->kind == Kind::Whole) p.put(object, k.key, k.scale);
-        else if (f->kind == Kind::Flag) p.flag(object, k.key);
-        else if (f->kind == Kind::Vector) p.vector(object, k.key, k.scale);
-        else if (f->kind == Kind::Pose) p.pose(object, k.key);
-        else if (f->kind == Kind::Text) p.name(object, k.key, f->names);
-        else p.ok = false;
-    }
-}
-
-template <class T>
-Record unpack(Unpacker& u, std::span<const snapshot_fields::Field<T>> table, std::span<const Packed> layout) {
-    using snapshot_fields::Kind;
-    Record out = Record::object();
-    for (const Packed& k : layout) {
-        const auto* f = field_of(table, k.key);
-        if (!f) u.ok = false;
-        else if (f->kind == Kind::Real) out[k.key] = u.number(k.scale);
-        else if (f->kind == Kind::Whole) out[k.key] = u.whole();
-        else if (f->kind == Kind::Flag) out[k.key] = u.flag();
-        else if (f->kind == Kind::Vector) out[k.key] = u.vector(k.scale);
-        else if (f->kind == Kind::Pose) out[k.key] = u.pose();
-        else if (f->kind == Kind::Text) out[k.key] = u.name(f->names);
-        else u.ok = false;
-    }
-    return out;
-}
-
-struct PackedSizes {
+// Each record's packed parts, in their places, and how many whole numbers a list holds.
+struct PackedLayout {
+    std::vector<const fields::Field<KingSnapshot>*> clock;
+    std::vector<const fields::Field<TruckSnapshot>*> truck, truck_shown;
+    std::vector<const fields::Field<CarSnapshot>*> car, car_shown;
+    std::vector<const fields::Field<ScoreRowSnapshot>*> row;
     std::size_t head;   // version and car count, the clock, the truck
-    std::size_t car;    // a car's record and its recovery count
-    std::size_t row;
-    std::size_t shown;  // what a guest shows of a car, its hold state and its idle impact
-    std::size_t truck;  // what a guest shows of the truck
+    std::size_t car_width;    // a car's record and its recovery count
+    std::size_t row_width;
+    std::size_t shown_width;  // what a guest shows of a car, its hold state and its idle impact
+    std::size_t truck_width;  // what a guest shows of the truck
     std::size_t max_cars;
     // Without any impact showing; each showing one adds IMPACT_SHOWN.
-    std::size_t length(std::size_t n) const { return head + n * (car + row + shown) + truck; }
+    std::size_t length(std::size_t n) const { return head + n * (car_width + row_width + shown_width) + truck_width; }
 };
 
 // The room's schema takes lists of at most 512 values: a round with more cars than fit keeps the
 // ordinary form, and a longer list is refused before it is read.
-const PackedSizes& packed_sizes() {
-    static const PackedSizes sizes = [] {
-        PackedSizes s;
-        s.head = 2 + width(KingSnapshot::clock_fields(), CLOCK_LAYOUT) + width(KingSnapshot::truck_fields(), TRUCK_LAYOUT);
-        s.car = width(KingSnapshot::car_fields(), CAR_LAYOUT) + 1;
-        s.row = width(KingSnapshot::row_fields(), ROW_LAYOUT);
-        s.shown = width(KingSnapshot::car_fields(), CAR_SHOWN_LAYOUT) + 1 + IMPACT_IDLE;
-        s.truck = width(KingSnapshot::truck_fields(), TRUCK_SHOWN_LAYOUT);
-        s.max_cars = (512 - s.head - s.truck) / (s.car + s.row + s.shown + IMPACT_SHOWN);
-        return s;
+const PackedLayout& packed_layout() {
+    static const PackedLayout layout = [] {
+        constexpr int MOTION = KingSnapshot::PACKED_MOTION, SHOWN = KingSnapshot::PACKED_SHOWN;
+        PackedLayout l;
+        l.clock = fields::layout(KingSnapshot::clock_fields(), MOTION);
+        l.truck = fields::layout(KingSnapshot::truck_fields(), MOTION);
+        l.truck_shown = fields::layout(KingSnapshot::truck_fields(), SHOWN);
+        l.car = fields::layout(KingSnapshot::car_fields(), MOTION);
+        l.car_shown = fields::layout(KingSnapshot::car_fields(), SHOWN);
+        l.row = fields::layout(KingSnapshot::row_fields(), MOTION);
+        l.head = 2 + fields::packed_width(l.clock) + fields::packed_width(l.truck);
+        l.car_width = fields::packed_width(l.car) + 1;
+        l.row_width = fields::packed_width(l.row);
+        l.shown_width = fields::packed_width(l.car_shown) + 1 + IMPACT_IDLE;
+        l.truck_width = fields::packed_width(l.truck_shown);
+        l.max_cars = (512 - l.head - l.truck_width) / (l.car_width + l.row_width + l.shown_width + IMPACT_SHOWN);
+        return l;
     }();
-    return sizes;
+    return layout;
+}
+
+// The keys of `from` put into `into`, after what it holds.
+void merge(Record& into, const Record& from) {
+    for (auto& [key, value] : from.items()) into[key] = value;
 }
 
 }  // namespace
@@ -352,26 +187,28 @@ Record KingReplica::packed(const Record& snapshot) {
     const Record &clock = field(state, "clock"), &truck = field(state, "truck"), &cars = field(state, "cars"), &rows = field(state, "rows");
     const Record& corrections = field(snapshot, "corrections");
     const Record& holds = field(snapshot, "hold_states");
-    if (!cars.is_array() || !rows.is_array() || cars.size() != rows.size() || cars.size() > packed_sizes().max_cars) return snapshot;
+    const PackedLayout& layout = packed_layout();
+    if (!cars.is_array() || !rows.is_array() || cars.size() != rows.size() || cars.size() > layout.max_cars) return snapshot;
     if (!corrections.is_array() || corrections.size() != cars.size() || !state.contains("version")) return snapshot;
     if (!hold_state::valid_states(holds, static_cast<int>(cars.size()))) return snapshot;
-    Packer p;
-    p.put(state, "version", 1.0);
+    fields::Packer p;
+    if (!state["version"].is_number()) return snapshot;
+    p.put(state["version"].get<double>(), 1.0);
     p.put(static_cast<double>(cars.size()), 1.0);
-    pack(p, clock, KingSnapshot::clock_fields(), CLOCK_LAYOUT);
-    pack(p, truck, KingSnapshot::truck_fields(), TRUCK_LAYOUT);
+    fields::pack(p, clock, layout.clock);
+    fields::pack(p, truck, layout.truck);
     for (std::size_t i = 0; i < cars.size(); ++i) {
-        pack(p, cars[i], KingSnapshot::car_fields(), CAR_LAYOUT);
+        fields::pack(p, cars[i], layout.car);
         if (whole(corrections[i], -1) < 0) return snapshot;
         p.put(corrections[i].get<double>(), 1.0);
     }
-    for (const Record& row : rows) pack(p, row, KingSnapshot::row_fields(), ROW_LAYOUT);
+    for (const Record& row : rows) fields::pack(p, row, layout.row);
     for (std::size_t i = 0; i < cars.size(); ++i) {
-        pack(p, cars[i], KingSnapshot::car_fields(), CAR_SHOWN_LAYOUT);
+        fields::pack(p, cars[i], layout.car_shown);
         p.put(holds[i].get<double>(), 1.0);
-        p.impact(field(cars[i], "impact"));
+        pack_impact(p, field(cars[i], "impact"));
     }
-    pack(p, truck, KingSnapshot::truck_fields(), TRUCK_SHOWN_LAYOUT);
+    fields::pack(p, truck, layout.truck_shown);
     if (!p.ok) return snapshot;
     Record out = snapshot;
     out.erase("state");
@@ -395,34 +232,32 @@ KingWire KingReplica::wire(bool packed_form) {
 Record KingReplica::unpacked(const Record& message) {
     if (!message.is_object() || !message.contains("packed")) return message;
     const Record& list = message["packed"];
-    const PackedSizes& sizes = packed_sizes();
+    const PackedLayout& layout = packed_layout();
     if (message.contains("state") || message.contains("corrections") || message.contains("hold_states") || !list.is_array() ||
-        list.size() < sizes.head)
+        list.size() < layout.head)
         return Record();
     const double count = list[1].is_number() ? list[1].get<double>() : -1.0;
-    if (!(count >= 0 && count <= double(sizes.max_cars)) || std::trunc(count) != count) return Record();
+    if (!(count >= 0 && count <= double(layout.max_cars)) || std::trunc(count) != count) return Record();
     const std::size_t n = static_cast<std::size_t>(count);
-    Unpacker u(list, sizes.length(n), sizes.length(n) + n * IMPACT_SHOWN);
+    fields::Unpacker u(list, layout.length(n), layout.length(n) + n * IMPACT_SHOWN);
     Record state = Record::object();
     state["version"] = u.whole();
     u.next(1.0);  // the count, read above
-    Record clock = unpack(u, KingSnapshot::clock_fields(), CLOCK_LAYOUT);
-    Record truck = unpack(u, KingSnapshot::truck_fields(), TRUCK_LAYOUT);
+    Record clock = fields::unpack(u, layout.clock);
+    Record truck = fields::unpack(u, layout.truck);
     Record cars = Record::array(), rows = Record::array(), corrections = Record::array();
     for (std::size_t i = 0; i < n; ++i) {
-        cars.push_back(unpack(u, KingSnapshot::car_fields(), CAR_LAYOUT));
+        cars.push_back(fields::unpack(u, layout.car));
         corrections.push_back(u.whole());
     }
-    for (std::size_t i = 0; i < n; ++i) rows.push_back(unpack(u, KingSnapshot::row_fields(), ROW_LAYOUT));
+    for (std::size_t i = 0; i < n; ++i) rows.push_back(fields::unpack(u, layout.row));
     Record holds = Record::array();
     for (std::size_t i = 0; i < n; ++i) {
-        Record shown = unpack(u, KingSnapshot::car_fields(), CAR_SHOWN_LAYOUT);
-        for (auto& [key, value] : shown.items()) cars[i][key] = value;
+        merge(cars[i], fields::unpack(u, layout.car_shown));
         holds.push_back(u.whole());
-        cars[i]["impact"] = u.impact();
+        cars[i]["impact"] = unpack_impact(u);
     }
-    Record truck_shown = unpack(u, KingSnapshot::truck_fields(), TRUCK_SHOWN_LAYOUT);
-    for (auto& [key, value] : truck_shown.items()) truck[key] = value;
+    merge(truck, fields::unpack(u, layout.truck_shown));
     if (!u.done() || !hold_state::valid_states(holds, static_cast<int>(n))) return Record();
     state["clock"] = std::move(clock);
     state["truck"] = std::move(truck);

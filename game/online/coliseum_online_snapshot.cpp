@@ -7,6 +7,7 @@
 #include "engine/math/quat.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
+#include "game/coliseum/coliseum_snapshot.hpp"
 #include "game/coliseum/shield.hpp"
 #include "game/core/numbers.hpp"
 #include "game/match/snapshot_fields.hpp"
@@ -23,6 +24,8 @@ using Snapshot = ColiseumOnlineSnapshot;
 
 constexpr double MAGNITUDE = 1.0e6;
 constexpr int SEATS = 0;
+// Health and damage travel to the hundredth, times to the thousandth.
+constexpr double CENTI = 100.0, MILLI = 1000.0;
 
 // The menu and the countdown look alike to a phone.
 std::string_view wire_phase_name(MatchPhase phase) {
@@ -40,15 +43,15 @@ std::optional<MatchPhase> wire_phase(std::string_view name) {
 const fields::Field<Snapshot> FIELDS[] = {
     fields::truncated("seq", &Snapshot::seq, -MAGNITUDE, MAGNITUDE),
     fields::per(SEATS, fields::any("actors", &Snapshot::actors)),
-    fields::per(SEATS, fields::real("health", &Snapshot::health, -MAGNITUDE, MAGNITUDE)),
+    fields::per(SEATS, fields::rounded(CENTI, fields::real("health", &Snapshot::health, -MAGNITUDE, MAGNITUDE))),
     fields::per(SEATS, fields::truncated("kills", &Snapshot::kills, -MAGNITUDE, MAGNITUDE)),
-    fields::per(SEATS, fields::real("damage", &Snapshot::damage, -MAGNITUDE, MAGNITUDE)),
+    fields::per(SEATS, fields::rounded(CENTI, fields::real("damage", &Snapshot::damage, -MAGNITUDE, MAGNITUDE))),
     // A seat, -1 for a draw, -2 while the round runs.
     fields::truncated("winner", &Snapshot::winner, -2, -1, SEATS),
     fields::optional(fields::any("reason", &Snapshot::reason)),
-    fields::real("elapsed", &Snapshot::elapsed, -MAGNITUDE, MAGNITUDE),
+    fields::rounded(MILLI, fields::real("elapsed", &Snapshot::elapsed, -MAGNITUDE, MAGNITUDE)),
     fields::flag("overtime", &Snapshot::overtime),
-    fields::real("countdown", &Snapshot::countdown, 0.0, 3.0),
+    fields::rounded(MILLI, fields::real("countdown", &Snapshot::countdown, 0.0, 3.0)),
     fields::phase("phase", &Snapshot::phase, {wire_phase_name, wire_phase}),
     fields::per(SEATS, fields::any("drive", &Snapshot::drive)),
     fields::optional(fields::any("impact_seq", &Snapshot::impact_seq)),
@@ -76,33 +79,33 @@ bool valid_actor(const Record& row) {
 }  // namespace
 
 ColiseumOnlineSnapshot ColiseumOnlineSnapshot::capture(const ArenaMatch& a) {
-    const Combat& c = a.combat();
+    // The round's state as a room guest gets it; what only a phone shows is added from the arena.
+    const ColiseumSnapshot room = ColiseumSnapshot::capture(a);
     Snapshot s;
-    for (std::size_t i = 0; i < a.cars().size(); ++i) {
-        const VehicleBody& body = *a.cars()[i];
-        const Transform3D pose = body.global_transform();
-        const Quat q = pose.basis.orthonormalized().get_quat().normalized();
-        const Vector3 v = body.linear_velocity(), w = body.angular_velocity();
+    for (std::size_t i = 0; i < room.cars.size(); ++i) {
+        const ColiseumSnapshot::Car& car = room.cars[i];
+        const Quat q = car.pose.basis.orthonormalized().get_quat().normalized();
+        const Vector3 &p = car.pose.origin, &v = car.velocity, &w = car.spin;
         constexpr double P = 1e-3, Q = 1e-4;
-        s.actors.push_back(Record::array({rounded(pose.origin.x, P), rounded(pose.origin.y, P), rounded(pose.origin.z, P),
-                                          rounded(q.x, Q), rounded(q.y, Q), rounded(q.z, Q), rounded(q.w, Q), rounded(v.x, P),
-                                          rounded(v.y, P), rounded(v.z, P), rounded(w.x, P), rounded(w.y, P), rounded(w.z, P)}));
-        s.health.push_back(i < c.health.size() ? rounded(std::max(0.0, c.health[i]), 0.01) : 0.0);
-        s.kills.push_back(i < c.kills.size() ? c.kills[i] : 0);
-        s.damage.push_back(i < c.dealt.size() ? rounded(c.dealt[i], 0.01) : 0.0);
-        s.assists.push_back(i < c.assists.size() ? c.assists[i] : 0);
+        s.actors.push_back(Record::array({rounded(p.x, P), rounded(p.y, P), rounded(p.z, P), rounded(q.x, Q), rounded(q.y, Q),
+                                          rounded(q.z, Q), rounded(q.w, Q), rounded(v.x, P), rounded(v.y, P), rounded(v.z, P),
+                                          rounded(w.x, P), rounded(w.y, P), rounded(w.z, P)}));
+        s.health.push_back(std::max(0.0, car.health));
+        s.kills.push_back(car.kills);
+        s.damage.push_back(car.dealt);
+        s.assists.push_back(car.assists);
+        s.boosts.push_back(car.boost);
+        s.shields.push_back(car.shield);
         const VehicleDrive& d = *a.drives[i];
         s.drive.push_back(Record::array({rounded(d.steering, Q), d.grounded ? 1 : 0, d.reverse_engaged ? 1 : 0}));
-        s.boosts.push_back(d.round_boost.snapshot());
-        s.shields.push_back(i < c.shields.size() ? c.shields[i].snapshot() : Record::array({0, 0.0}));
-        s.contacts.push_back(body.impact_state.packet());
+        s.contacts.push_back(a.cars()[i]->impact_state.packet());
     }
-    s.winner = c.winner;
-    s.reason = c.winner == Combat::RUNNING ? std::string() : c.finish_reason;
-    s.elapsed = rounded(a.elapsed(), 1e-3);
-    s.overtime = c.overtime;
-    s.countdown = rounded(std::clamp(a.menu_open() ? ArenaMatch::COUNTDOWN_SECONDS : a.countdown(), 0.0, 3.0), 1e-3);
-    s.phase = a.phase();
+    s.winner = room.winner;
+    s.reason = room.winner == Combat::RUNNING ? std::string() : room.finish_reason;
+    s.elapsed = room.elapsed;
+    s.overtime = room.overtime;
+    s.countdown = std::clamp(a.menu_open() ? ArenaMatch::COUNTDOWN_SECONDS : a.countdown(), 0.0, 3.0);
+    s.phase = room.phase;
     return s;
 }
 

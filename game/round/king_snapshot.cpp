@@ -23,14 +23,18 @@ constexpr double LONG = 1.0e6;  // seconds, metres of route, radians: far beyond
 constexpr double SPEED = KingSnapshot::MAX_SPEED;
 constexpr double FAR = KingSnapshot::MAX_COORDINATE;
 
+// The packed form's factors: a snapshot packed keeps what a phone can show and no more.
+constexpr double CM = 100.0, TENTHS = 10.0, MILLI = 1000.0, CENTI = 100.0;
+constexpr int MOTION = KingSnapshot::PACKED_MOTION, SHOWN = KingSnapshot::PACKED_SHOWN;
+
 const fields::Field<KingSnapshot> CLOCK[] = {
-    fields::real("countdown", &KingSnapshot::countdown, 0.0, LONG),
-    fields::real("lead", &KingSnapshot::lead, 0.0, LONG),
-    fields::real("elapsed", &KingSnapshot::elapsed, 0.0, LONG),
-    fields::whole("steps", &KingSnapshot::steps, 0, double(std::int64_t(1) << 40)),
-    fields::real("round_time", &KingSnapshot::round_time, 0.0, LONG),
-    fields::flag("overtime", &KingSnapshot::overtime),
-    fields::flag("overtime_started", &KingSnapshot::overtime_started),
+    fields::packed(MOTION, 0, MILLI, fields::real("countdown", &KingSnapshot::countdown, 0.0, LONG)),
+    fields::packed(MOTION, 1, MILLI, fields::real("lead", &KingSnapshot::lead, 0.0, LONG)),
+    fields::packed(MOTION, 2, MILLI, fields::real("elapsed", &KingSnapshot::elapsed, 0.0, LONG)),
+    fields::packed(MOTION, 4, 1.0, fields::whole("steps", &KingSnapshot::steps, 0, double(std::int64_t(1) << 40))),
+    fields::packed(MOTION, 3, MILLI, fields::real("round_time", &KingSnapshot::round_time, 0.0, LONG)),
+    fields::packed(MOTION, 5, 1.0, fields::flag("overtime", &KingSnapshot::overtime)),
+    fields::packed(MOTION, 6, 1.0, fields::flag("overtime_started", &KingSnapshot::overtime_started)),
 };
 
 constexpr std::string_view STAGES[] = {"calm", "warning", "active"};
@@ -39,40 +43,41 @@ constexpr std::string_view MANEUVERS[] = {"",      "acceleration", "braking",   
 constexpr double CUE_BYTES = 64;
 
 const fields::Field<TruckSnapshot> TRUCK[] = {
-    fields::real("station", &TruckSnapshot::station, -LONG, LONG),
-    fields::flag("forest", &TruckSnapshot::forest),
-    fields::flag("selene", &TruckSnapshot::selene),
-    fields::pose("tractor", &TruckSnapshot::tractor, FAR),
-    fields::pose("trailer", &TruckSnapshot::trailer, FAR),
-    fields::vector("velocity", &TruckSnapshot::velocity, SPEED),
-    fields::vector("spin", &TruckSnapshot::spin, SPEED),
-    fields::real("yaw_rate", &TruckSnapshot::yaw_rate, -SPEED, SPEED),
-    fields::real("tractor_yaw", &TruckSnapshot::tractor_yaw, -LONG, LONG),
-    fields::real("trailer_yaw", &TruckSnapshot::trailer_yaw, -LONG, LONG),
-    fields::real("follow_rate", &TruckSnapshot::follow_rate, -SPEED, SPEED),
-    fields::real("speed", &TruckSnapshot::speed, -SPEED, SPEED),
-    fields::optional(fields::text("stage", &TruckSnapshot::stage, STAGES)),
-    fields::optional(fields::text("maneuver", &TruckSnapshot::maneuver, MANEUVERS)),
-    fields::optional(fields::flag("warning", &TruckSnapshot::warning)),
+    fields::packed(MOTION, 0, CM, fields::real("station", &TruckSnapshot::station, -LONG, LONG)),
+    fields::packed(MOTION, 1, 1.0, fields::flag("forest", &TruckSnapshot::forest)),
+    fields::packed(MOTION, 2, 1.0, fields::flag("selene", &TruckSnapshot::selene)),
+    fields::packed(MOTION, 3, CM, fields::pose("tractor", &TruckSnapshot::tractor, FAR)),
+    fields::packed(MOTION, 4, CM, fields::pose("trailer", &TruckSnapshot::trailer, FAR)),
+    fields::packed(MOTION, 5, TENTHS, fields::vector("velocity", &TruckSnapshot::velocity, SPEED)),
+    fields::packed(MOTION, 6, TENTHS, fields::vector("spin", &TruckSnapshot::spin, SPEED)),
+    fields::packed(MOTION, 7, MILLI, fields::real("yaw_rate", &TruckSnapshot::yaw_rate, -SPEED, SPEED)),
+    fields::packed(MOTION, 8, MILLI, fields::real("tractor_yaw", &TruckSnapshot::tractor_yaw, -LONG, LONG)),
+    fields::packed(MOTION, 9, MILLI, fields::real("trailer_yaw", &TruckSnapshot::trailer_yaw, -LONG, LONG)),
+    fields::packed(MOTION, 10, MILLI, fields::real("follow_rate", &TruckSnapshot::follow_rate, -SPEED, SPEED)),
+    fields::packed(MOTION, 11, TENTHS, fields::real("speed", &TruckSnapshot::speed, -SPEED, SPEED)),
+    fields::optional(fields::packed(SHOWN, 0, 1.0, fields::text("stage", &TruckSnapshot::stage, STAGES))),
+    fields::optional(fields::packed(SHOWN, 1, 1.0, fields::text("maneuver", &TruckSnapshot::maneuver, MANEUVERS))),
+    fields::optional(fields::packed(SHOWN, 2, 1.0, fields::flag("warning", &TruckSnapshot::warning))),
     fields::optional(fields::line("cue", &TruckSnapshot::cue, CUE_BYTES)),
 };
 
 const fields::Field<CarSnapshot> CAR[] = {
-    fields::pose("pose", &CarSnapshot::pose, FAR),
-    fields::vector("velocity", &CarSnapshot::velocity, SPEED),
-    fields::vector("spin", &CarSnapshot::spin, SPEED),
-    fields::real("steering", &CarSnapshot::steering, -1.0, 1.0),
-    fields::real("speed", &CarSnapshot::speed, -SPEED, SPEED),
-    fields::optional(fields::real("reverse_hold", &CarSnapshot::reverse_hold, 0.0, drive_rules::REVERSE_RAMP)),
-    fields::optional(fields::flag("reverse_engaged", &CarSnapshot::reverse_engaged)),
-    fields::optional(fields::flag("road_contact", &CarSnapshot::road_contact)),
-    fields::optional(fields::flag("on_trailer", &CarSnapshot::on_trailer)),
-    fields::optional(fields::real("recovery_idle", &CarSnapshot::recovery_idle, 0.0, LONG)),
-    fields::optional(fields::real("outside_time", &CarSnapshot::outside_time, 0.0, LONG)),
-    fields::optional(fields::real("draft_boost", &CarSnapshot::draft_boost, 0.0, Slipstream::BOOST_SECONDS)),
-    fields::optional(fields::flag("boost_used", &CarSnapshot::boost_used)),
-    fields::optional(fields::real("boost_left", &CarSnapshot::boost_left, 0.0, RoundBoost::DURATION)),
-    // A contact-impact packet, checked whole by its own rule (ContactImpact::valid_states).
+    fields::packed(MOTION, 0, CM, fields::pose("pose", &CarSnapshot::pose, FAR)),
+    fields::packed(MOTION, 1, TENTHS, fields::vector("velocity", &CarSnapshot::velocity, SPEED)),
+    fields::packed(MOTION, 2, TENTHS, fields::vector("spin", &CarSnapshot::spin, SPEED)),
+    fields::packed(MOTION, 3, CENTI, fields::real("steering", &CarSnapshot::steering, -1.0, 1.0)),
+    fields::packed(MOTION, 4, TENTHS, fields::real("speed", &CarSnapshot::speed, -SPEED, SPEED)),
+    fields::optional(fields::packed(SHOWN, 0, CENTI, fields::real("reverse_hold", &CarSnapshot::reverse_hold, 0.0, drive_rules::REVERSE_RAMP))),
+    fields::optional(fields::packed(SHOWN, 1, 1.0, fields::flag("reverse_engaged", &CarSnapshot::reverse_engaged))),
+    fields::optional(fields::packed(SHOWN, 2, 1.0, fields::flag("road_contact", &CarSnapshot::road_contact))),
+    fields::optional(fields::packed(SHOWN, 3, 1.0, fields::flag("on_trailer", &CarSnapshot::on_trailer))),
+    fields::optional(fields::packed(SHOWN, 4, CENTI, fields::real("recovery_idle", &CarSnapshot::recovery_idle, 0.0, LONG))),
+    fields::optional(fields::packed(SHOWN, 5, CENTI, fields::real("outside_time", &CarSnapshot::outside_time, 0.0, LONG))),
+    fields::optional(fields::packed(SHOWN, 6, CENTI, fields::real("draft_boost", &CarSnapshot::draft_boost, 0.0, Slipstream::BOOST_SECONDS))),
+    fields::optional(fields::packed(SHOWN, 7, 1.0, fields::flag("boost_used", &CarSnapshot::boost_used))),
+    fields::optional(fields::packed(SHOWN, 8, CENTI, fields::real("boost_left", &CarSnapshot::boost_left, 0.0, RoundBoost::DURATION))),
+    // A contact-impact packet, checked whole by its own rule (ContactImpact::valid_states); packed
+    // by its own rule too, after the car's shown part.
     fields::optional(fields::any("impact", &CarSnapshot::impact)),
     // A grid position: 0 up to the car count less one (the count is the list's length), or -1
     // when the host did not know it.
@@ -80,12 +85,12 @@ const fields::Field<CarSnapshot> CAR[] = {
 };
 
 const fields::Field<ScoreRowSnapshot> ROW[] = {
-    fields::real("hold", &ScoreRowSnapshot::hold, -LONG, LONG),
-    fields::real("best_hold", &ScoreRowSnapshot::best_hold, -LONG, LONG),
-    fields::real("bonus", &ScoreRowSnapshot::bonus, -LONG, LONG),
-    fields::real("occupied", &ScoreRowSnapshot::occupied, -LONG, LONG),
-    fields::whole("defenses", &ScoreRowSnapshot::defenses, 0, 100000),
-    fields::whole("attempts", &ScoreRowSnapshot::attempts, 0, 100000),
+    fields::packed(MOTION, 0, CENTI, fields::real("hold", &ScoreRowSnapshot::hold, -LONG, LONG)),
+    fields::packed(MOTION, 1, CENTI, fields::real("best_hold", &ScoreRowSnapshot::best_hold, -LONG, LONG)),
+    fields::packed(MOTION, 2, CENTI, fields::real("bonus", &ScoreRowSnapshot::bonus, -LONG, LONG)),
+    fields::packed(MOTION, 3, CENTI, fields::real("occupied", &ScoreRowSnapshot::occupied, -LONG, LONG)),
+    fields::packed(MOTION, 4, 1.0, fields::whole("defenses", &ScoreRowSnapshot::defenses, 0, 100000)),
+    fields::packed(MOTION, 5, 1.0, fields::whole("attempts", &ScoreRowSnapshot::attempts, 0, 100000)),
 };
 
 std::vector<std::string_view> award_kinds() {

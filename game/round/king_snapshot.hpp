@@ -118,7 +118,13 @@ struct KingSnapshot {
     // Reasons: "not_an_object", "version", "match", "clock", "truck", "cars", "rows".
     static Result<KingSnapshot> from_record(const Record& record);
 
-    // The fields of each record, in the order they are written (the packed form reads them too).
+    // The two parts of the packed form each record's fields travel in (KingReplica::packed): the
+    // motion, which older builds read too, and after it what a guest shows beyond the motion.
+    // The truck's caption and the cars' grid positions travel in the record form only.
+    static constexpr int PACKED_MOTION = 0;
+    static constexpr int PACKED_SHOWN = 1;
+
+    // The fields of each record, in the order they are written, each with its packing.
     static std::span<const snapshot_fields::Field<KingSnapshot>> clock_fields();
     static std::span<const snapshot_fields::Field<TruckSnapshot>> truck_fields();
     static std::span<const snapshot_fields::Field<CarSnapshot>> car_fields();

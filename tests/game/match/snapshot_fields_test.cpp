@@ -255,5 +255,171 @@ TEST(SnapshotFields, ATruncatedNumberIsCutTowardZeroWithinItsCountedRange) {
     EXPECT_EQ(fields::write(Loose{-2}, LOOSE).dump(), R"({"winner":-2})");
 }
 
+// The packed form: each field that travels packed at its place of its part, its numbers times its
+// scale as whole numbers; a field without a part stays out of it.
+struct Moving {
+    double speed = 0.0;
+    std::uint64_t steps = 0;
+    bool ready = false;
+    Vector3 velocity;
+    Transform3D pose;
+    std::string colour;
+    std::string note;
+    double heat = 0.0;
+};
+
+enum : int { FIRST, SECOND };
+
+const fields::Field<Moving> MOVING[] = {
+    fields::packed(FIRST, 1, 100.0, fields::real("speed", &Moving::speed, -50.0, 50.0)),
+    fields::packed(FIRST, 0, 1.0, fields::whole("steps", &Moving::steps, 0, 1000)),
+    fields::packed(SECOND, 0, 1.0, fields::flag("ready", &Moving::ready)),
+    fields::packed(FIRST, 2, 10.0, fields::vector("velocity", &Moving::velocity, 100.0)),
+    fields::packed(FIRST, 3, 100.0, fields::pose("pose", &Moving::pose, 1000.0)),
+    fields::packed(SECOND, 1, 1.0, fields::text("colour", &Moving::colour, COLOURS)),
+    fields::line("note", &Moving::note, 16),
+    fields::packed(SECOND, 2, 1000.0, fields::real("heat", &Moving::heat, 0.0, 1.0)),
+};
+
+Moving moving() {
+    Moving m;
+    m.speed = -12.375;
+    m.steps = 640;
+    m.ready = true;
+    m.velocity = Vector3(0.25f, -1.75f, 12.0f);
+    // A quarter turn about y: its quaternion is (0, ±0.7071, 0, 0.7071).
+    m.pose = Transform3D(Basis({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}), Vector3(-3.5f, 0.75f, 900.125f));
+    m.colour = "blue";
+    m.note = "left out";
+    m.heat = 0.0625;
+    return m;
+}
+
+Record packed_list(const Record& record) {
+    fields::Packer p;
+    fields::pack(p, record, fields::layout<Moving>(MOVING, FIRST));
+    fields::pack(p, record, fields::layout<Moving>(MOVING, SECOND));
+    return p.ok ? p.out : Record();
+}
+
+TEST(SnapshotFields, APackedRecordTakesEachFieldAtItsPlaceAndReadsBackWithinItsStep) {
+    const Record record = fields::write(moving(), MOVING);
+    const Record list = packed_list(record);
+    // steps, speed (hundredths, half away from zero), velocity (tenths), pose (cm, then the
+    // rotation in thousandths, w >= 0); ready, colour (its index), heat (thousandths).
+    EXPECT_EQ(list.dump(), "[640,-1238,3,-18,120,-350,75,90013,0,707,0,707,1,2,63]");
+    EXPECT_EQ(fields::packed_width(fields::layout<Moving>(MOVING, FIRST)), 12u);
+    EXPECT_EQ(fields::packed_width(fields::layout<Moving>(MOVING, SECOND)), 3u);
+
+    fields::Unpacker u(list, list.size(), list.size());
+    Record back = fields::unpack(u, fields::layout<Moving>(MOVING, FIRST));
+    const Record second = fields::unpack(u, fields::layout<Moving>(MOVING, SECOND));
+    for (auto& [key, value] : second.items()) back[key] = value;
+    ASSERT_TRUE(u.done());
+    // Keys in the packed order; the field that does not travel packed is not there.
+    std::vector<std::string> keys;
+    for (auto it = back.begin(); it != back.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"steps", "speed", "velocity", "pose", "ready", "colour", "heat"}));
+    back["note"] = record["note"];
+    Moving read;
+    ASSERT_TRUE(fields::read(back, read, MOVING));
+    const Moving m = moving();
+    // Half a step of the field's scale, and what a float adds to it.
+    auto half_step = [](double scale) { return 0.5 / scale + 1e-6; };
+    EXPECT_EQ(read.steps, m.steps);
+    EXPECT_NEAR(read.speed, m.speed, half_step(100.0));
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(read.velocity[axis], m.velocity[axis], half_step(10.0)) << axis;
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(read.pose.origin[axis], m.pose.origin[axis], half_step(100.0) + 1e-4) << axis;
+    for (int row = 0; row < 3; ++row) EXPECT_LT((read.pose.basis.rows[row] - m.pose.basis.rows[row]).length(), 0.003f) << row;
+    EXPECT_TRUE(read.ready);
+    EXPECT_EQ(read.colour, "blue");
+    EXPECT_NEAR(read.heat, m.heat, half_step(1000.0));
+    // Packed again, the values read back give the same list.
+    EXPECT_EQ(packed_list(fields::write(read, MOVING)), list);
+}
+
+TEST(SnapshotFields, APackedListOrARecordItCannotPackIsRefused) {
+    const Record record = fields::write(moving(), MOVING);
+    const Record good = packed_list(record);
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> change;
+    };
+    const Case records[] = {
+        {"a key missing", [](Record& r) { r.erase("speed"); }},
+        {"a real as text", [](Record& r) { r["speed"] = "1"; }},
+        {"a flag as a number", [](Record& r) { r["ready"] = 1; }},
+        {"a name of no set", [](Record& r) { r["colour"] = "green"; }},
+        {"a vector of two", [](Record& r) { r["velocity"] = Record::array({1, 2}); }},
+        {"a pose past its limit", [](Record& r) { r["pose"][10] = 2000.0; }},
+        {"a number past the packed limit", [](Record& r) { r["speed"] = 1e11; }},
+    };
+    for (const Case& c : records) {
+        Record bad = record;
+        c.change(bad);
+        EXPECT_TRUE(packed_list(bad).is_null()) << c.what;
+    }
+
+    const Case lists[] = {
+        {"a fraction", [](Record& l) { l[1] = 0.5; }},
+        {"a text", [](Record& l) { l[0] = "640"; }},
+        {"a number past the limit", [](Record& l) { l[2] = 1e13; }},
+        {"an endless number", [](Record& l) { l[2] = std::numeric_limits<double>::infinity(); }},
+        {"a flag of 2", [](Record& l) { l[12] = 2; }},
+        {"a name past its set", [](Record& l) { l[13] = 3; }},
+        {"a name below its set", [](Record& l) { l[13] = -1; }},
+        {"no rotation", [](Record& l) {
+             for (std::size_t i = 8; i < 12; ++i) l[i] = 0;
+         }},
+        {"one number short", [](Record& l) { l.erase(l.size() - 1); }},
+        {"an object", [](Record& l) { l = Record::object(); }},
+    };
+    for (const Case& c : lists) {
+        Record bad = good;
+        c.change(bad);
+        fields::Unpacker u(bad, good.size(), good.size());
+        fields::unpack(u, fields::layout<Moving>(MOVING, FIRST));
+        fields::unpack(u, fields::layout<Moving>(MOVING, SECOND));
+        EXPECT_FALSE(u.done()) << c.what;
+    }
+    Record longer = good;
+    longer.push_back(0);
+    fields::Unpacker u(longer, good.size(), good.size() + 1);
+    fields::unpack(u, fields::layout<Moving>(MOVING, FIRST));
+    fields::unpack(u, fields::layout<Moving>(MOVING, SECOND));
+    EXPECT_FALSE(u.done()) << "a number left over";
+}
+
+// A rounded real travels to its step, whatever the record holds; a number that is not finite
+// travels as 0, so the text never holds a null where a number belongs.
+struct Timed {
+    double time = 0.0;
+    std::vector<double> marks;
+};
+
+const fields::Field<Timed> TIMED[] = {
+    fields::rounded(1000.0, fields::real("time", &Timed::time, -1e6, 1e6)),
+    fields::per(0, fields::rounded(100.0, fields::real("marks", &Timed::marks, -1e6, 1e6))),
+};
+
+TEST(SnapshotFields, ARoundedRealIsWrittenToItsStep) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double time;
+        std::vector<double> marks;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12.34567, {0.125, -0.125}, R"({"time":12.346,"marks":[0.13,-0.13]})"},
+        {-0.0004, {99.994}, R"({"time":-0.0,"marks":[99.99]})"},
+        {nan, {std::numeric_limits<double>::infinity()}, R"({"time":0.0,"marks":[0.0]})"},
+        {378.09, {}, R"({"time":378.09,"marks":[]})"},
+    };
+    for (const Case& c : cases) {
+        const Timed t{c.time, c.marks};
+        EXPECT_EQ(fields::write(t, TIMED).dump(), c.text) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace velkstra::game

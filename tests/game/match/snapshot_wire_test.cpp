@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "game/coliseum/coliseum_snapshot.hpp"
+#include "game/fugitif/duel_snapshot.hpp"
 #include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/network/king_replica.hpp"
+#include "game/online/coliseum_online_snapshot.hpp"
+#include "game/online/wire_codec.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/round/match_state.hpp"
 
@@ -103,6 +106,31 @@ ColiseumSnapshot coliseum() {
     return s;
 }
 
+// Two seats of an online round in overtime, the second one's impact still showing.
+ColiseumOnlineSnapshot coliseum_online() {
+    ColiseumOnlineSnapshot s;
+    s.seq = 41;
+    s.actors = {Record::array({1.5, 0.25, -3.0, 0.0, 0.7071, 0.0, 0.7071, 2.5, 0.0, -1.0, 0.0, 0.125, 0.0}),
+                Record::array({-4.0, 0.5, 6.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0})};
+    s.health = {72.25, 0.0};
+    s.kills = {1, 0};
+    s.damage = {140.5, 27.75};
+    s.winner = 0;
+    s.reason = "last_survivor";
+    s.elapsed = 97.125;
+    s.overtime = true;
+    s.countdown = 0.0;
+    s.phase = MatchPhase::Finished;
+    s.drive = {Record::array({-0.25, 1, 0}), Record::array({0.0, 0, 1})};
+    s.impact_seq = 6;
+    s.impacts = Record::array({Record{{"a", 0}, {"b", 1}}});
+    s.boosts = {Record::array({1, 0.5}), Record::array({0, 0.0})};
+    s.shields = {Record::array({1, 0.0}), Record::array({0, 0.0})};
+    s.assists = {0, 1};
+    s.contacts = {Record::array({4}), Record::array({9, 1.0, 0.5, -2.0, 2.5, 0.125})};
+    return s;
+}
+
 FugitifSnapshot fugitif() {
     FugitifSnapshot s;
     s.phase = MatchPhase::Racing;
@@ -136,6 +164,29 @@ FugitifSnapshot fugitif() {
     s.rigs = {r};
     s.pursuers = {{{turned(5, 1, 5), Vector3(0, 0, 9.5), Vector3(0, 1, 0)}, 0, 2.5}};
     return s;
+}
+
+// One truck (its tractor and trailer) and one pursuer, the pursuer's impact still showing.
+DuelSnapshot::Wire duel() {
+    DuelSnapshot::Wire w;
+    w.seq = 17;
+    w.actors = {Record::array({150, 200, -300, 0, 7071, 0, 7071, 750, 0, -100, 0, 250, 0}),
+                Record::array({-400, 50, 600, 0, 7071, 0, 7071, 700, 0, -90, 0, 0, 0}),
+                Record::array({1000, 100, 2000, 0, 0, 0, 10000, 0, 0, 950, 0, 1000, 0})};
+    w.impacts = {Record::array({0}), Record::array({0}), Record::array({5, 1.0, 0.5, -2.0, 2.5, 0.125})};
+    w.resources = {Record{{"energy", 42.5},     {"action", ""},        {"phase", "idle"},     {"action_time", 0.0},
+                          {"clock", 12.25},     {"last_spend", 3.5},   {"boost_used", false}}};
+    w.elapsed = 40.5;
+    w.countdown = 0.0;
+    w.paused = false;
+    w.phase = MatchPhase::Racing;
+    w.distances = {812.75};
+    w.holds = {1.5};
+    w.ejections = {2};
+    w.defenses = {3};
+    w.bot_holds = {0.25};
+    w.brakes = {true};
+    return w;
 }
 
 // The King record without what a guest shows beyond the cars' motion: the form older peers write.
@@ -249,6 +300,73 @@ TEST(SnapshotWire, EachSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
     EXPECT_EQ(f_back.value().to_record(), f);
 }
 
+// The online Coliseum snapshot as the match server writes it after its envelope, then as its link
+// sends it (every real rounded to thousandths, whole ones as integers): the text a phone reads.
+TEST(SnapshotWire, TheOnlineColiseumSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
+    Record message{{"type", "snapshot"}, {"mode", "coliseum"}, {"physics_tick", 5826}};
+    coliseum_online().write_into(message);
+    EXPECT_EQ(message.dump(),
+        R"({"type":"snapshot","mode":"coliseum","physics_tick":5826,"seq":41,"actors":[[1.5,0.25,-3.0,)"
+        R"(0.0,0.7071,0.0,0.7071,2.5,0.0,-1.0,0.0,0.125,0.0],[-4.0,0.5,6.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,)"
+        R"(0.0,0.0,0.0]],"health":[72.25,0.0],"kills":[1,0],"damage":[140.5,27.75],"winner":0,)"
+        R"("reason":"last_survivor","elapsed":97.125,"overtime":true,"countdown":0.0,"phase":"finished",)"
+        R"("drive":[[-0.25,1,0],[0.0,0,1]],"impact_seq":6,"impacts":[{"a":0,"b":1}],)"
+        R"("acceleration_boosts":[[1,0.5],[0,0.0]],"coliseum_shields":[[1,0.0],[0,0.0]],)"
+        R"("hud_assists":[0,1],"contact_impacts":[[4],[9,1.0,0.5,-2.0,2.5,0.125]]})");
+    EXPECT_EQ(records::to_json(wire_codec::rounded(message)),
+        R"({"type":"snapshot","mode":"coliseum","physics_tick":5826,"seq":41,"actors":[[1.5,0.25,-3,0,)"
+        R"(0.707,0,0.707,2.5,0,-1,0,0.125,0],[-4,0.5,6,0,0,0,1,0,0,0,0,0,0]],"health":[72.25,0],)"
+        R"("kills":[1,0],"damage":[140.5,27.75],"winner":0,"reason":"last_survivor","elapsed":97.125,)"
+        R"("overtime":true,"countdown":0,"phase":"finished","drive":[[-0.25,1,0],[0,0,1]],"impact_seq":6,)"
+        R"("impacts":[{"a":0,"b":1}],"acceleration_boosts":[[1,0.5],[0,0]],"coliseum_shields":[[1,0],)"
+        R"([0,0]],"hud_assists":[0,1],"contact_impacts":[[4],[9,1,0.5,-2,2.5,0.125]]})");
+
+    const std::vector<int> mapping{1, 0};
+    const std::vector<double> maxima{100.0, 100.0};
+    const auto back = ColiseumOnlineSnapshot::read(message, 2, 40, mapping, maxima);
+    ASSERT_TRUE(back.has_value());
+    Record again{{"type", "snapshot"}, {"mode", "coliseum"}, {"physics_tick", 5826}};
+    back->write_into(again);
+    EXPECT_EQ(again, message);
+    // As a phone receives it, rounded: the same values.
+    const auto received = ColiseumOnlineSnapshot::read(wire_codec::rounded(message), 2, 40, mapping, maxima);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->health, back->health);
+    EXPECT_EQ(received->elapsed, back->elapsed);
+}
+
+// The Fugitif round's snapshot, one form for the duel, the room and the match server: as written,
+// then as the server's link sends it.
+TEST(SnapshotWire, TheFugitifSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
+    const Record message = DuelSnapshot::message(duel(), "0123456789abcdef01234567");
+    const char* const written =
+        R"({"type":"snapshot","ruleset":"qz-fugitif-v10-forest-roster","match":"0123456789abcdef01234567","seq":17,)"
+        R"("actors":[[150,200,-300,0,7071,0,7071,750,0,-100,0,250,0],[-400,50,600,0,7071,0,7071,700,0,)"
+        R"(-90,0,0,0],[1000,100,2000,0,0,0,10000,0,0,950,0,1000,0]],"contact_impacts":[[0],[0],[5,1.0,)"
+        R"(0.5,-2.0,2.5,0.125]],"resources":[{"energy":42.5,"action":"","phase":"idle","action_time":0.0,)"
+        R"("clock":12.25,"last_spend":3.5,"boost_used":false}],"elapsed":40.5,"countdown":0.0,)"
+        R"("paused":false,"phase":"racing","distances":[812.75],"holds":[1.5],"ejections":[2],)"
+        R"("hud_defenses":[3],"bot_holds":[0.25],"brakes":[true]})";
+    const char* const sent =
+        R"({"type":"snapshot","ruleset":"qz-fugitif-v10-forest-roster","match":"0123456789abcdef01234567","seq":17,)"
+        R"("actors":[[150,200,-300,0,7071,0,7071,750,0,-100,0,250,0],[-400,50,600,0,7071,0,7071,700,0,)"
+        R"(-90,0,0,0],[1000,100,2000,0,0,0,10000,0,0,950,0,1000,0]],"contact_impacts":[[0],[0],[5,1,)"
+        R"(0.5,-2,2.5,0.125]],"resources":[{"energy":42.5,"action":"","phase":"idle","action_time":0,)"
+        R"("clock":12.25,"last_spend":3.5,"boost_used":false}],"elapsed":40.5,"countdown":0,)"
+        R"("paused":false,"phase":"racing","distances":[812.75],"holds":[1.5],"ejections":[2],)"
+        R"("hud_defenses":[3],"bot_holds":[0.25],"brakes":[true]})";
+    EXPECT_EQ(message.dump(), written);
+    EXPECT_EQ(records::to_json(wire_codec::rounded(message)), sent);
+
+    const DuelSnapshot::Counts counts{3, 1, 1};
+    for (const Record& received : {message, wire_codec::rounded(message)}) {
+        const auto back = DuelSnapshot::read(received, counts, 16);
+        ASSERT_TRUE(back.has_value()) << received.dump();
+        EXPECT_EQ(DuelSnapshot::message(*back, "0123456789abcdef01234567"), message);
+    }
+    EXPECT_FALSE(DuelSnapshot::read(message, counts, 17).has_value()) << "a seq not above the last";
+}
+
 TEST(SnapshotWire, TheKingSnapshotsPackedFormIsPinned) {
     Record state = king().to_record();
     state.erase("match");
@@ -284,6 +402,26 @@ TEST(SnapshotWire, TheKingSnapshotsPackedFormIsPinned) {
         R"("speed":0.0}],"rows":[{"hold":2.5,"best_hold":4.0,"bonus":1.0,"occupied":6.5,"defenses":3,)"
         R"("attempts":1},{"hold":0.0,"best_hold":0.5,"bonus":0.0,"occupied":1.5,"defenses":0,)"
         R"("attempts":2}]},"corrections":[0,3]})");
+}
+
+// Every place of a packed part is taken by one field: two at one place, or a gap, would move every
+// number after it.
+template <class T>
+void expect_places(std::span<const snapshot_fields::Field<T>> table, int part, std::size_t count, const char* what) {
+    const auto layout = snapshot_fields::layout(table, part);
+    ASSERT_EQ(layout.size(), count) << what;
+    for (std::size_t i = 0; i < layout.size(); ++i) EXPECT_EQ(layout[i]->packing.place, static_cast<int>(i)) << what;
+}
+
+TEST(SnapshotWire, EachKingRecordsPackedPartsHoldEachPlaceOnce) {
+    constexpr int MOTION = KingSnapshot::PACKED_MOTION, SHOWN = KingSnapshot::PACKED_SHOWN;
+    expect_places(KingSnapshot::clock_fields(), MOTION, 7, "clock");
+    expect_places(KingSnapshot::truck_fields(), MOTION, 12, "truck");
+    expect_places(KingSnapshot::truck_fields(), SHOWN, 3, "truck shown");
+    expect_places(KingSnapshot::car_fields(), MOTION, 5, "car");
+    expect_places(KingSnapshot::car_fields(), SHOWN, 9, "car shown");
+    expect_places(KingSnapshot::row_fields(), MOTION, 6, "row");
+    expect_places(KingSnapshot::row_fields(), SHOWN, 0, "row shown");
 }
 
 }  // namespace
