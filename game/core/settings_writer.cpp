@@ -146,6 +146,8 @@ void trim_damaged(std::string_view name) {
 
 void set_fault_hook(FaultHook hook) { fault_hook = std::move(hook); }
 
+void warn_lost_content(std::string_view name, std::string_view what) { warn_once(name, "lost content", what); }
+
 bool complete(std::string_view name, const ConfigFile& settings) {
     const fs::path rel(name);
     if (rel.has_parent_path()) return true;

@@ -90,6 +90,10 @@ void forget_held();
 // name caches (bot names, the name field) know to rebuild.
 std::uint64_t name_revision();
 
+// Warns once per process that the record file `name` parsed but lost content (`what`: which
+// keys are missing or of the wrong type), for readers of kinds `complete` does not know.
+void warn_lost_content(std::string_view name, std::string_view what);
+
 enum class LoadSource { Main, Backup, Absent, Unreadable };
 
 struct LoadedConfig {
