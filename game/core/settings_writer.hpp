@@ -62,8 +62,9 @@ Status save_text(std::string_view bytes, std::string_view name);
 
 // Whether a parsed file of this name holds the keys its kind of record always holds: "pilots.cfg"
 // its `pilots` `ids` (a list) and `active` (a text); "pilot_<id>.cfg" its `driver` `name` (a
-// text); "achievements_<id>.cfg" its `progress` `data` (a map). Other
-// files: true.
+// text); "achievements_<id>.cfg" its `progress` `data` (a map); "age_access.cfg" a number as
+// its `policy` `version` when it has that section, and a `declared_at` for every
+// `declared_ranges` entry. Other files: true.
 bool complete(std::string_view name, const ConfigFile& settings);
 
 // The damaged copies kept beside a target ("<name>.damaged" of older versions included, with

@@ -41,7 +41,8 @@ Record state(std::string_view pilot) {
     const auto loaded = profiles::load_config(name);
     if (!loaded.loaded()) return Record::object();
     Record out = loaded.config.get_record("sync", "state");
-    if (!out.empty() && !whole(out)) profiles::warn_lost_content(name, "sync/state is not a whole binding");
+    // Every writer saves a whole state: an empty or ill-typed one lost content too.
+    if (!whole(out)) profiles::warn_lost_content(name, "sync/state is not a whole binding");
     return out;
 }
 
