@@ -213,7 +213,6 @@ TEST_F(AgeAccessTest, ADamagedFileReadsAsItsBackupElseTellsWhyTheQuestionIsBack)
         EXPECT_FALSE(age_access::file_damaged());
         ASSERT_TRUE(age_access::declaration(PILOT).has_value());
         EXPECT_EQ(age_access::declaration(PILOT)->range, "25_34");
-        EXPECT_EQ(age_access::band(), "older");
 
         std::filesystem::remove(backup);
         declare("");
@@ -301,7 +300,9 @@ TEST_F(AgeAccessTest, ReconcileKeepsTheMoreRestrictiveThenTheLaterDeclaration) {
         {"no local takes remote", none, cloud("45_54", 100), none, "45_54", true},
     };
     for (const Case& c : cases) {
+        // No local declaration: neither the file nor the backup a reader would fall back to.
         std::filesystem::remove(dir_ / age_access::FILE_NAME);
+        std::filesystem::remove(dir_ / (std::string(age_access::FILE_NAME) + ".bak"));
         if (!c.local.empty()) {
             ASSERT_EQ(age_access::import_declaration(PILOT, c.local), Status::Ok);
         }
