@@ -87,6 +87,7 @@ struct AccountService::RosterRun {
     std::vector<std::string> missing;
     std::size_t next = 0;
     std::vector<std::string> order;
+    bool failed = false;  // a pilot sync failed (a repair's notice is no failure)
 };
 
 bool AccountService::roster_current(const RosterRun& run) const {
@@ -133,13 +134,24 @@ void AccountService::sync_pilots() {
         }
         // Missing on the device: every cloud copy no binding of this account names yet (or
         // whose restore still waits for its statistics).
+        // A damaged binding may be one of the listed copies: the copy it still names counts as
+        // present, and when it names none nothing is restored until its sync has tied it again,
+        // or the copy would come back as a second local pilot.
         std::set<std::string> present;
+        bool unknown = false;
         for (const auto& id : profiles::ids()) {
-            const auto binding = cloud_binding::state(id);
+            const auto read = cloud_binding::read(id);
+            if (read.damaged) {
+                if (!read.salvaged_account.empty() && read.salvaged_account != run->uid) continue;
+                if (read.salvaged_pilot.empty()) unknown = true;
+                present.insert(read.salvaged_pilot);
+                continue;
+            }
+            const auto& binding = read.state;
             if (text_of(binding, "account") == run->uid && binding.value("statistics_restore_pending", Record()) != Record(true))
                 present.insert(text_of(binding, "pilot"));
         }
-        for (const auto& p : run->cloud) {
+        for (const auto& p : unknown ? Record::array() : run->cloud) {
             const auto id = text_of(p, "id");
             if (!present.count(id) && !deleted.count(id)) run->missing.push_back(id);
         }
@@ -213,16 +225,18 @@ void AccountService::sync_each(std::shared_ptr<RosterRun> run, std::size_t index
                 syncing_pilots = false;
                 return;
             }
+            const auto message = text_of(result, "message");
             if (result.value("ok", false) != true) {
-                const auto message = text_of(result, "message");
+                run->failed = true;
                 pilot_sync_notice = message.empty() ? "Sauvegarde des pilotes incomplète. Tes données locales sont conservées." : message;
-            }
+            } else if (!message.empty() && pilot_sync_notice.empty())
+                pilot_sync_notice = message;  // a repair the player is told of
             sync_each(run, index + 1);
         });
         return;
     }
     const auto ids = profiles::ids();
-    if (profiles::active() == profiles::PENDING && !ids.empty() && pilot_sync_notice.empty() &&
+    if (profiles::active() == profiles::PENDING && !ids.empty() && !run->failed &&
         !ok(profiles::finish_onboarding(ids.front())))
         return end_roster(CANT_SELECT);
     end_roster("");

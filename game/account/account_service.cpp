@@ -17,6 +17,7 @@
 #include "game/account/secure_session.hpp"
 #include "game/account/account_rosters.hpp"
 #include "game/diagnostics/admin_capture.hpp"
+#include "game/core/storage_state.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/services/gated_http.hpp"
 #include "game/services/mobile_policy.hpp"
@@ -396,7 +397,7 @@ void AccountService::accept(const net::SessionReply& reply, LoginOptions options
         const auto previous_address = email;
         const auto previous_choice = login_choice::read();
         if (!save_login(auth, address)) {
-            auth_finish("Connexion non enregistrée. Réessaie.", done);
+            auth_finish(profiles::storage_full() ? profiles::STORAGE_FULL : "Connexion non enregistrée. Réessaie.", done);
             return;
         }
         const bool detached = !identity_override.empty();

@@ -38,6 +38,16 @@ const char* const DIVERGED =
     "La progression de ce pilote doit être réconciliée avec sa sauvegarde. Les deux copies sont conservées.";
 const char* const INCOMPATIBLE = "Sauvegarde incompatible. Les deux copies sont conservées ; aucun ancien résultat n’est importé.";
 const char* const SAVE_CONFLICT = "La sauvegarde a changé pendant la synchronisation. Réessaie ; les deux copies sont conservées.";
+// A ledger or pilot file that could not be read whole, or came from its backup.
+const char* const RECOVERED =
+    "Les données de ce pilote étaient endommagées sur cet appareil. Elles ont été reprises de sa sauvegarde en ligne ; la copie "
+    "endommagée est conservée.";
+const char* const DAMAGED =
+    "Les données de ce pilote sont endommagées sur cet appareil. Elles ne sont pas envoyées à la sauvegarde ; les fichiers sont "
+    "conservés.";
+const char* const RELINKED = "Le lien de ce pilote avec sa sauvegarde était endommagé. Il a été rétabli sans créer de nouveau pilote.";
+// At most this many cloud pilots are pulled to find the one a damaged binding named.
+constexpr std::size_t RELINK_PULLS = 8;
 
 std::string text_of(const Record& r, const char* key) {
     if (!r.is_object()) return {};
@@ -72,6 +82,22 @@ std::string now_text() {
 std::string profile_text(const std::string& profile) {
     const auto read = files::read_file(files::user_path(profiles::profile_path(profile)), PROFILE_TEXT_LIMIT);
     return read.ok() ? read.bytes : std::string();
+}
+
+// Whether the pilot file is there but did not read whole (readers fall back to its backup).
+bool profile_damaged(const std::string& profile) {
+    const auto loaded = profiles::load_config(profiles::profile_path(profile), PROFILE_TEXT_LIMIT);
+    return loaded.source == profiles::LoadSource::Backup || loaded.source == profiles::LoadSource::Unreadable;
+}
+
+// Whether the local ledger lost events the base holds: the journal only grows, so such a ledger
+// is an older or emptied one, never a newer truth.
+bool lost_events(const Record& base, const Record& local) {
+    const Record mine = records::get_record(local, "local_events");
+    const Record synced = records::get_record(base, "local_events");
+    for (const auto& [id, unused] : synced.items())
+        if (!mine.contains(id)) return true;
+    return false;
 }
 
 // The reasons a save answer gives, with the player's sentence.
@@ -128,6 +154,11 @@ struct Run {
     Record receipts = Record::array();
     AccountService::RpcDone done;
     bool lost_lock = false;
+    // The binding was damaged and has just been tied again to the account's cloud pilot: its
+    // merge base is lost.
+    bool relinked = false;
+    // What the player is told with a successful result.
+    std::string notice;
 
     // The account check after a wait, and the lease: the pilot's lock must still carry this
     // run's token (else the run stops as "busy"), and each check extends it while the run lives.
@@ -164,7 +195,9 @@ void settle(Run& run, Record binding, const Record& ledger, const std::string& t
     const auto pilot = text_of(binding, "pilot");
     if (!ok(cloud_binding::persist(run.profile, binding))) return run.done(Record{{"ok", false}, {"pilot", pilot}});
     if (!run.receipts.empty()) (void)player_statistics::record_receipts(run.profile, pilot, run.receipts);
-    run.done(Record{{"ok", true}, {"pilot", pilot}});
+    Record result{{"ok", true}, {"pilot", pilot}};
+    if (!run.notice.empty()) result["message"] = run.notice;
+    run.done(std::move(result));
 }
 
 Record progression_conflict(const Record& binding, const std::string& cause) {
@@ -201,7 +234,7 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
 
     // A pilot never saved that still carries its generated name takes the name of its copy, when
     // that name passes the local rules; otherwise its own checked name stays.
-    if (found && text_of(binding, "version").empty()) {
+    if (found && text_of(binding, "version").empty() && !profile_damaged(profile)) {
         const auto automatic = profiles::automatic_name(profile);
         const auto raw = text_of(copy, "name");
         if (!automatic.empty()) {
@@ -213,8 +246,18 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
     }
     const auto receipts = copy.value("recent", Record());
     if (receipts.is_array()) run->receipts = receipts;
-    auto ledger = achievements::data(profile);
+    const auto local_read = achievements::read(profile);
+    auto ledger = local_read.ledger;
     auto text = profile_text(profile);
+    const auto base_raw = binding.value("ledger", Record());
+    const Record base = base_raw.is_object() ? achievements::migrated(base_raw) : Record::object();
+    // A ledger that did not read whole, or is older than the last sync, is never sent as the
+    // truth: the copy is taken as the base it lost. The same for a pilot file, and for a
+    // ledger whose base went with a damaged binding.
+    const bool ledger_damaged = !local_read.readable || local_read.from_backup || lost_events(base, ledger);
+    const bool text_damaged = profile_damaged(profile);
+    const bool lost_base = ledger_damaged || run->relinked;
+    if (!found && (ledger_damaged || text_damaged)) return run->done(fail("damaged", DAMAGED));
     if (found && performance::is_current(ledger)) {
         // A local career ledger over an older server copy replaces it (saved under the copy's
         // version and sequence, its receipts dropped); a copy of the same career must be of this
@@ -237,19 +280,27 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
         if (!journal_budget::accepts(raw_theirs)) return run->done(fail("capacity", CAPACITY));
         // The copy's ledger as this device would read it back, so the comparisons see content.
         const Record theirs = achievements::migrated(raw_theirs);
-        // The server's pilot file text replaces an unchanged local one: checked before anything
-        // of the copy is written.
-        const bool take_text = hash::sha256_hex(text) == text_of(binding, "profile_hash") && !their_text.empty() && their_text != text;
+        // The server's pilot file text replaces an unchanged local one, and always a damaged
+        // one: checked before anything of the copy is written.
+        if (text_damaged && their_text.empty()) return run->done(fail("damaged", DAMAGED));
+        const bool take_text = text_damaged || (hash::sha256_hex(text) == text_of(binding, "profile_hash") &&
+                                                !their_text.empty() && their_text != text);
+        const auto unusable = [&] { return run->done(text_damaged ? fail("damaged", DAMAGED) : fail("contract")); };
         ConfigFile parsed;
         if (take_text) {
-            if (!parsed.parse(their_text, PROFILE_TEXT_LIMIT)) return run->done(fail("contract"));
+            if (!parsed.parse(their_text, PROFILE_TEXT_LIMIT)) return unusable();
             const auto name = checked_name(parsed.get_text("driver", "name"), profile);
-            if (name.empty()) return run->done(fail("contract"));
+            if (name.empty()) return unusable();
             parsed.set_value("driver", "name", name);
         }
-        const auto base_raw = binding.value("ledger", Record());
-        const Record base = base_raw.is_object() ? achievements::migrated(base_raw) : Record::object();
-        switch (ledger_merge::decide(base, text_of(binding, "ledger_hash"), ledger, theirs)) {
+        if (lost_base) {
+            const auto recovered = ledger_merge::recover_onto(local_read.readable ? ledger : Record::object(), theirs, profile);
+            if (recovered.value("ok", false) != true) return run->done(progression_conflict(binding, text_of(recovered, "reason")));
+            if (ledger_damaged || !ledger_json::same(recovered["ledger"], ledger)) {
+                if (!ok(ledger_merge::repair_ledger(profile, recovered["ledger"]))) return run->done(fail("disk"));
+                ledger = achievements::data(profile);
+            }
+        } else switch (ledger_merge::decide(base, text_of(binding, "ledger_hash"), ledger, theirs)) {
             case ledger_merge::Decision::Nothing:
             case ledger_merge::Decision::KeepLocal:
                 break;
@@ -271,6 +322,8 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
             if (!ok(profiles::save_config(parsed, profiles::profile_path(profile)))) return run->done(fail("disk"));
             text = profile_text(profile);
         }
+        if (ledger_damaged || text_damaged) run->notice = RECOVERED;
+        else if (run->relinked) run->notice = RELINKED;
         binding["version"] = version;
         binding["seq"] = copy.value("seq", Record(0));
         const auto their_declaration = age_access::valid_cloud_declaration(copy_declaration);
@@ -385,6 +438,9 @@ void unlock(const std::string& profile, const std::string& token) {
 namespace {
 
 void run_sync(AccountService& service, const std::string& profile, const std::string& token, AccountService::RpcDone done);
+Record fresh_binding(const std::string& account, const std::string& pilot);
+void pull(std::shared_ptr<Run> run, Record binding);
+void relink(std::shared_ptr<Run> run, cloud_binding::BindingRead read);
 
 // Takes the pilot's lock, waiting a frame at a time until its own deadline.
 void wait_lock(ObjectId id, std::string profile, std::uint64_t deadline, AccountService::RpcDone done) {
@@ -431,17 +487,109 @@ void run_sync(AccountService& service, const std::string& profile, const std::st
         if (!ready || !s || !s->session) return run->done(fail("auth"));
         run->uid = s->session->user_id;
         run->stamp = s->generation;
-        auto binding = cloud_binding::state(run->profile);
+        const auto read = cloud_binding::read(run->profile);
+        if (read.damaged) {
+            if (!read.salvaged_account.empty() && read.salvaged_account != run->uid) return run->done(fail("account", ACCOUNT));
+            return relink(run, read);
+        }
+        auto binding = read.state;
         if (text_of(binding, "account") != run->uid) {
             if (!binding.empty()) return run->done(fail("account", ACCOUNT));
-            binding = Record{{"account", run->uid}, {"pilot", "p_" + random::secure_hex(16)}, {"version", ""},
-                             {"seq", 0},            {"ledger_hash", ""},                      {"profile_hash", ""}};
+            binding = fresh_binding(run->uid, "p_" + random::secure_hex(16));
             if (!ok(cloud_binding::persist(run->profile, binding))) return run->done(fail("disk"));
         }
-        if (!ok(profiles::ensure_default_name(run->profile))) return run->done(fail("disk"));
-        run->binding = binding;
-        s->call_rpc("qz_online", Record{{"action", "pull"}, {"pilot", text_of(binding, "pilot")}},
-                    [run](Record reply) { pulled(run, std::move(reply)); });
+        pull(run, binding);
+    });
+}
+
+Record fresh_binding(const std::string& account, const std::string& pilot) {
+    return Record{{"account", account}, {"pilot", pilot},      {"version", ""},
+                  {"seq", 0},           {"ledger_hash", ""}, {"profile_hash", ""}};
+}
+
+void pull(std::shared_ptr<Run> run, Record binding) {
+    auto* s = run->current();
+    if (!s) return run->done(run->stopped("account_changed"));
+    // A damaged pilot file is not named here: the copy's text replaces it, or the sync refuses it.
+    if (!profile_damaged(run->profile) && !ok(profiles::ensure_default_name(run->profile))) return run->done(fail("disk"));
+    run->binding = binding;
+    s->call_rpc("qz_online", Record{{"action", "pull"}, {"pilot", text_of(binding, "pilot")}},
+                [run](Record reply) { pulled(run, std::move(reply)); });
+}
+
+// How many of the local journal's events the copy's journal holds; -1 for a copy that is the
+// local ledger itself, so a pilot without local rounds is still found.
+std::int64_t shared_events(const Record& local, const Record& copy) {
+    const Record theirs = records::get_record(records::get_record(copy, "ledger"), "local_events");
+    const Record mine = records::get_record(local, "local_events");
+    std::int64_t shared = 0;
+    for (const auto& [id, unused] : mine.items())
+        if (theirs.contains(id)) ++shared;
+    if (shared == 0 && ledger_json::same(achievements::migrated(records::get_record(copy, "ledger")), local)) return -1;
+    return shared;
+}
+
+// Ties the pilot again to `pilot` after its binding was found damaged: a binding without a base,
+// so the sync takes the copy as the base it lost.
+void relinked(std::shared_ptr<Run> run, const cloud_binding::BindingRead& read, const std::string& pilot) {
+    if (!run->current()) return run->done(run->stopped("account_changed"));
+    auto binding = fresh_binding(run->uid, pilot);
+    const auto kept = read.state.value("age_declaration", Record());
+    if (text_of(read.state, "pilot") == pilot && kept.is_object()) binding["age_declaration"] = kept;
+    if (!ok(cloud_binding::persist(run->profile, binding))) return run->done(fail("disk"));
+    run->relinked = true;
+    pull(run, binding);
+}
+
+// Pulls the listed copies one by one and keeps the one whose journal holds most of the local
+// one's events (or that is the local ledger itself).
+void match_copies(std::shared_ptr<Run> run, cloud_binding::BindingRead read, std::vector<std::string> ids, std::size_t next,
+                  std::string best, std::int64_t best_shared) {
+    auto* s = run->current();
+    if (!s) return run->done(run->stopped("account_changed"));
+    if (next >= ids.size() || next >= RELINK_PULLS) {
+        if (!best.empty()) return relinked(run, read, best);
+        // No copy of the account is this pilot: it gets a cloud pilot of its own, but only from
+        // a ledger that read whole (a damaged one would then be sent as the truth).
+        const auto local = achievements::read(run->profile);
+        if (!local.readable || local.from_backup) return run->done(fail("damaged", DAMAGED));
+        const auto binding = fresh_binding(run->uid, "p_" + random::secure_hex(16));
+        if (!ok(cloud_binding::persist(run->profile, binding))) return run->done(fail("disk"));
+        return pull(run, binding);
+    }
+    const auto id = ids[next];
+    s->call_rpc("qz_online", Record{{"action", "pull"}, {"pilot", id}},
+                [run, read, ids, next, id, best, best_shared](Record reply) {
+                    if (!run->current()) return run->done(run->stopped("account_changed"));
+                    if (reply.value("ok", false) != true) return run->done(refused(std::move(reply)));
+                    const auto answer = reply.value("value", Record::object());
+                    auto chosen = best;
+                    auto most = best_shared;
+                    if (answer.is_object() && answer.value("found", Record()) == Record(true)) {
+                        const auto shared = shared_events(achievements::read(run->profile).ledger, answer.value("value", Record()));
+                        if (shared != 0 && (chosen.empty() || shared > most)) {
+                            chosen = id;
+                            most = shared;
+                        }
+                    }
+                    match_copies(run, read, ids, next + 1, chosen, most);
+                });
+}
+
+// A damaged binding is tied again to the account's cloud pilot it named (or whose journal
+// holds the local one) before any new cloud pilot is made: a new id would put a second copy
+// of the same progress on the account.
+void relink(std::shared_ptr<Run> run, cloud_binding::BindingRead read) {
+    auto* s = run->current();
+    if (!s) return run->done(run->stopped("account_changed"));
+    s->list_pilots([run, read](Record listed) {
+        if (!run->current()) return run->done(run->stopped("account_changed"));
+        if (listed.value("ok", false) != true) return run->done(refused(std::move(listed)));
+        std::vector<std::string> ids;
+        for (const auto& p : listed["value"]["pilots"]) ids.push_back(text_of(p, "id"));
+        if (!read.salvaged_pilot.empty() && std::find(ids.begin(), ids.end(), read.salvaged_pilot) != ids.end())
+            return relinked(run, read, read.salvaged_pilot);
+        match_copies(run, read, ids, 0, "", 0);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "game/core/settings_writer.hpp"
+#include "game/core/storage_state.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,7 +35,18 @@ bool folder_refuses(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ENOTDIR || error == ENOENT;
 }
 
-bool fails(WriteStep step, const fs::path& target) { return fault_hook && fault_hook(step, target); }
+// The errno a failing hook left (0 unless it set one), as the failed system call would have.
+int injected_error = 0;
+// 0, or the errno of the last record write that failed; a write that succeeds clears it.
+int last_write_error = 0;
+
+bool fails(WriteStep step, const fs::path& target) {
+    if (!fault_hook) return false;
+    errno = 0;
+    const bool failed = fault_hook(step, target);
+    injected_error = failed ? errno : 0;
+    return failed;
+}
 
 fs::path with_suffix(const fs::path& p, const char* suffix) {
     fs::path out = p;
@@ -50,24 +62,37 @@ bool write_synced(const fs::path& path, std::string_view bytes, bool torn, const
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (open_error) *open_error = errno;
+        note_write(errno);
         return false;
     }
     const std::size_t size = torn ? bytes.size() / 2 : bytes.size();
     std::size_t done = 0;
+    int failure = torn ? injected_error : 0;
     bool good = true;
     while (done < size) {
         const ssize_t n = ::write(fd, bytes.data() + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
+            failure = errno;
             good = false;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
     if (torn) good = false;
-    if (good && hook && fails(WriteStep::SyncTemporary, target)) good = false;
-    if (good && ::fsync(fd) != 0) good = false;
-    if (::close(fd) != 0) good = false;
+    if (good && hook && fails(WriteStep::SyncTemporary, target)) {
+        failure = injected_error;
+        good = false;
+    }
+    if (good && ::fsync(fd) != 0) {
+        failure = errno;
+        good = false;
+    }
+    if (::close(fd) != 0) {
+        if (good) failure = errno;
+        good = false;
+    }
+    note_write(good ? 0 : failure);
     return good;
 }
 
@@ -99,8 +124,10 @@ LoadedConfig try_file(std::string_view name, const fs::path& path, std::size_t m
 }
 
 // One warning per file and reason in a process: readers run every frame.
+// The warnings given since the last reset of the records' state.
+std::set<std::string> told;
+
 void warn_once(std::string_view name, std::string_view what, std::string_view reason) {
-    static std::set<std::string> told;
     std::string line = "Record file " + std::string(name) + " " + std::string(what) + ": " + std::string(reason);
     if (!told.insert(line).second) return;
     log::warning(line);
@@ -146,6 +173,8 @@ void trim_damaged(std::string_view name) {
 
 void set_fault_hook(FaultHook hook) { fault_hook = std::move(hook); }
 
+void warn_lost_content(std::string_view name, std::string_view what) { warn_once(name, "lost content", what); }
+
 bool complete(std::string_view name, const ConfigFile& settings) {
     const fs::path rel(name);
     if (rel.has_parent_path()) return true;
@@ -155,6 +184,12 @@ bool complete(std::string_view name, const ConfigFile& settings) {
     if (per_pilot(base, "pilot_"))
         return settings.get_value("driver", "name").is_string();
     if (per_pilot(base, "achievements_")) return settings.get_value("progress", "data").is_object();
+    if (base == "age_access.cfg") {
+        // Every writer of a declaration writes the policy version, and its range with its date.
+        if (settings.has_section("policy") && !settings.get_value("policy", "version").is_number()) return false;
+        for (const auto& id : settings.section_keys("declared_ranges"))
+            if (!settings.has_section_key("declared_at", id)) return false;
+    }
     return true;
 }
 
@@ -180,6 +215,10 @@ std::uint64_t name_revision() { return revision; }
 
 bool held_in_memory() { return refused_folders.count(files::user_data_location()) > 0; }
 
+void note_write(int error) { last_write_error = error; }
+
+bool storage_full() { return last_write_error == ENOSPC || last_write_error == EDQUOT; }
+
 bool hold_if_refused(std::string_view name, std::string_view bytes, int error) {
     const fs::path target = files::user_path(name);
     if (target.empty() || !folder_refuses(error)) return false;
@@ -198,6 +237,8 @@ std::optional<std::string> held_text(std::string_view name) {
 
 void forget_held() {
     held.clear();
+    last_write_error = 0;
+    told.clear();
     refused_folders.clear();
 }
 
@@ -316,10 +357,17 @@ LoadedConfig load_config(std::string_view name, std::size_t max_bytes) {
     // No writer saves an empty file: an empty target beside a backup with content was cut short
     // (power lost before the data reached the disk), so the backup is the version to read.
     if (backup.loaded() && (!main.loaded() || !backup.config.empty())) {
-        if (main.source == LoadSource::Unreadable) warn_once(name, "read from its backup", main.reason);
+        // Every case lost content: the file did not read whole, was cut to nothing, or is gone
+        // while its backup stayed (a writer replaces the file, never removes it).
+        warn_once(name, "read from its backup",
+                  main.source == LoadSource::Unreadable ? main.reason : main.loaded() ? std::string("empty") : std::string("absent"));
         return backup;
     }
-    if (main.loaded()) return main;
+    if (main.loaded()) {
+        // No writer saves an empty file: one cut to nothing without a backup lost everything.
+        if (main.config.empty() && files::exists(files::user_path(name))) warn_once(name, "lost content", "empty");
+        return main;
+    }
     if (main.source == LoadSource::Absent && backup.source == LoadSource::Absent) return main;
     LoadedConfig bad;
     bad.source = LoadSource::Unreadable;

@@ -62,8 +62,9 @@ Status save_text(std::string_view bytes, std::string_view name);
 
 // Whether a parsed file of this name holds the keys its kind of record always holds: "pilots.cfg"
 // its `pilots` `ids` (a list) and `active` (a text); "pilot_<id>.cfg" its `driver` `name` (a
-// text); "achievements_<id>.cfg" its `progress` `data` (a map). Other
-// files: true.
+// text); "achievements_<id>.cfg" its `progress` `data` (a map); "age_access.cfg" a number as
+// its `policy` `version` when it has that section, and a `declared_at` for every
+// `declared_ranges` entry. Other files: true.
 bool complete(std::string_view name, const ConfigFile& settings);
 
 // The damaged copies kept beside a target ("<name>.damaged" of older versions included, with
@@ -89,6 +90,10 @@ void forget_held();
 // Raised by one after every successful save of "pilots.cfg", "profile.cfg" or "pilot_*", so
 // name caches (bot names, the name field) know to rebuild.
 std::uint64_t name_revision();
+
+// Warns once per process that the record file `name` parsed but lost content (`what`: which
+// keys are missing or of the wrong type), for readers of kinds `complete` does not know.
+void warn_lost_content(std::string_view name, std::string_view what);
 
 enum class LoadSource { Main, Backup, Absent, Unreadable };
 

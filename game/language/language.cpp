@@ -1,5 +1,7 @@
 #include "game/language/language.hpp"
 
+#include <filesystem>
+
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
@@ -29,20 +31,46 @@ Language::Language(bool has_display) : Node(NODE_NAME), has_display_(has_display
 
 Language::~Language() = default;
 
-std::string Language::read_saved() {
+namespace {
+
+// The choice a file holds: "fr", "en", or "" when it holds none (absent, unreadable, cut, other).
+std::string locale_in(const std::filesystem::path& path) {
     ConfigFile file;
-    if (!file.load(files::user_path(FILE_NAME))) return {};
+    if (path.empty() || !file.load(path)) return {};
     const Record value = file.get_value("language", "locale");
     if (!value.is_string()) return {};
     const std::string text = value.get<std::string>();
     return valid_locale(text) ? text : std::string();
 }
 
+std::filesystem::path backup_path() { return files::user_path(std::string(Language::FILE_NAME) + ".bak"); }
+
+}  // namespace
+
+std::string Language::read_saved() {
+    const auto main = files::user_path(FILE_NAME);
+    if (auto saved = locale_in(main); !saved.empty()) return saved;
+    // A damaged file is read from its backup, so a chosen language is not asked for again.
+    auto kept = locale_in(backup_path());
+    if (!kept.empty()) log::warning("language.cfg holds no choice; the language is taken from its backup");
+    return kept;
+}
+
+bool Language::saved_damaged() {
+    const auto main = files::user_path(FILE_NAME);
+    return !main.empty() && files::exists(main) && read_saved().empty();
+}
+
 bool Language::save(const std::string& locale) {
     ConfigFile file;
     file.set_value("language", "locale", locale);
     const auto path = files::user_path(FILE_NAME);
-    return !path.empty() && files::write_file_replacing(path, file.encode_to_text());
+    if (path.empty() || !files::write_file_replacing(path, file.encode_to_text())) return false;
+    // The backup holds the same choice, written after the file: each is replaced whole, so at
+    // every moment one of them holds a choice.
+    if (!files::write_file_replacing(backup_path(), file.encode_to_text()))
+        log::warning("the backup of the language preference could not be saved");
+    return true;
 }
 
 CanvasLayer* Language::overlay() const { return dynamic_cast<CanvasLayer*>(Object::from_id(overlay_)); }
@@ -60,6 +88,7 @@ void Language::enter_tree() {
 
     const std::string saved = read_saved();
     chosen_ = !saved.empty();
+    damaged_ = !chosen_ && saved_damaged();
     current_ = chosen_ ? saved : "fr";
     translation::set_locale(current_);
 
@@ -169,6 +198,9 @@ void Language::build_picker() {
         });
     }
     add_label("LanguageHint", "Modifiable dans Réglages / Change anytime in Settings", 16, false, ui_style::MUTED, false);
+    // The question is back because the saved choice could not be read: the player is told so,
+    // in both languages since neither is known.
+    if (damaged_ && !chosen_) add_label("LanguageDamaged", DAMAGED, 16, false, ui_style::MUTED, false)->set_autowrap(true);
     if (chosen_) {
         Button* back = column->add(ui_style::button("‹  RETOUR / BACK", false, 20));
         back->set_name("LanguageBack");

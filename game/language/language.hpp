@@ -9,7 +9,9 @@
 // Anything else there, a missing key or a missing or unreadable file means no choice yet: French
 // is shown and, where there is a display, the picker opens at start. The file holds only this
 // key; it is written whole through a temporary file renamed over it, so a torn write leaves the
-// old file or the new one, never an empty one.
+// old file or the new one, never an empty one. "language.cfg.bak" holds the same choice, written
+// after it: a file that does not hold a choice is read from there, and when neither does the
+// picker says why it asks again (DAMAGED).
 //
 // Invariants: `current()` is "fr" or "en". Until a language is chosen the picker cannot be
 // dismissed (Escape and the system Back are swallowed). The node and its picker run while the tree
@@ -36,6 +38,10 @@ public:
     static constexpr const char* NODE_NAME = "Language";
     static constexpr const char* FILE_NAME = "language.cfg";
     static constexpr int PICKER_LAYER = 120;
+    // Shown in the picker when a saved choice is there but could not be read.
+    static constexpr const char* DAMAGED =
+        "Ton choix de langue n’a pas pu être relu. Choisis-la de nouveau. / Your language choice could not be read. "
+        "Choose it again.";
 
     // `has_display`: the program shows something to someone (not the dedicated server); only
     // then does the picker open by itself at start.
@@ -57,8 +63,10 @@ public:
 
     Signal<std::string> language_selected;
 
-    // The saved choice: "fr", "en", or "" when none is valid.
+    // The saved choice, from the file else its backup: "fr", "en", or "" when none is valid.
     static std::string read_saved();
+    // A file is there but neither it nor its backup holds a choice.
+    static bool saved_damaged();
     static bool save(const std::string& locale);
 
 protected:
@@ -73,6 +81,7 @@ private:
     bool has_display_;
     std::string current_ = "fr";
     bool chosen_ = false;
+    bool damaged_ = false;
     ObjectId overlay_;
     std::shared_ptr<Translation> french_;
     std::shared_ptr<Translation> english_;

@@ -195,6 +195,9 @@ void LoginScreen::build() {
     choice_group_ = choice;
     choice->separation = 10;
     choice->add(ui_style::label("Choisis comment jouer.", 22))->set_name("LoginPrompt");
+    damaged_line_ = choice->add(ui_style::label(DAMAGED, 17, false, ui_style::MUTED));
+    damaged_line_->set_name("LoginDamaged");
+    damaged_line_->set_autowrap(true);
     google_ = choice->add(google_button::make());
     google_->set_name("ContinueGoogle");
     google_->set_custom_minimum_size({0, 58});
@@ -296,6 +299,8 @@ LoginScreen::View LoginScreen::view() const {
 
     const auto band = gate.band();
     v.choice_visible = v.phase == "choice" && !linked;
+    // The choice is asked again because the one kept on this device could not be read.
+    v.damaged_notice = v.choice_visible && login_choice::damaged();
     v.progress_visible = v.phase != "choice";
     v.google_disabled = choosing || child_band(band);
     v.guest_disabled = choosing;
@@ -353,6 +358,7 @@ void LoginScreen::refresh() {
     phase = v.phase;
     if (!root_) return;
     choice_group_->set_visible(v.choice_visible);
+    damaged_line_->set_visible(v.damaged_notice);
     progress_group_->set_visible(v.progress_visible);
     filler_->set_visible(v.phase == "choice");
     google_->set_disabled(v.google_disabled);

@@ -50,6 +50,8 @@ class LoginScreen : public CanvasLayer {
 public:
     static constexpr const char* NODE_NAME = "LoginChoice";
     static constexpr int DEPTH = 60;
+    static constexpr const char* DAMAGED =
+        "Ton choix de connexion enregistré sur cet appareil n’a pas pu être relu. Choisis de nouveau comment jouer.";
 
     LoginScreen();
 
@@ -68,6 +70,7 @@ public:
         bool retry_visible = false;
         bool back_visible = false;
         bool error_icon = false;
+        bool damaged_notice = false;  // the kept login choice could not be read
     };
 
     Handle<AccountService> service;
@@ -134,6 +137,7 @@ private:
     Label* title_ = nullptr;
     Label* status_title_ = nullptr;
     Label* message_line_ = nullptr;
+    Label* damaged_line_ = nullptr;
     Label* assurance_ = nullptr;
     Button* google_ = nullptr;
     Button* guest_ = nullptr;

@@ -172,7 +172,8 @@ void AccountPanel::save_pressed() {
             if (me->refresh_owner) me->refresh_owner();
             return me->finish("Ce pilote a été supprimé de tes sauvegardes ; il a été retiré de cet appareil.");
         }
-        if (result.value("ok", false) == true) return me->finish("Progression du pilote sauvegardée.");
+        if (result.value("ok", false) == true)
+            return me->finish(text_of(result, "message").empty() ? "Progression du pilote sauvegardée." : text_of(result, "message"));
         const auto message = text_of(result, "message");
         me->finish(message.empty() ? "Sauvegarde indisponible. Les données locales sont conservées." : message);
     });

@@ -36,6 +36,7 @@
 #include "game/online/modes.hpp"
 #include "game/online/online_choices.hpp"
 #include "game/platform/privacy_screen.hpp"
+#include "game/core/storage_state.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/services/online_requirement.hpp"
 #include "game/services/remote_config.hpp"
@@ -351,6 +352,7 @@ void OnlinePage::probed(std::int64_t probe_generation, const Record& reply) {
         return;
     }
     if (ok) capabilities = value;
+    else if (profiles::storage_full()) failure = tr(profiles::STORAGE_FULL, profiles::STORAGE_FULL_EN);
     else failure = tr(SERVICE_DOWN, "Online service unavailable. Try again in a moment.");
     // The friends groups service follows every probe.
     if (ok)

@@ -17,6 +17,7 @@
 #include "game/menu/weekly_reward_dialog.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/cloud_binding.hpp"
+#include "game/core/storage_state.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/services/online_requirement.hpp"
@@ -240,7 +241,9 @@ void WeeklyService::refresh() {
                 me->schedule = Record::object();
             }
         } else {
-            me->notice = text("Connexion au défi impossible. Réessaie.", "Could not connect to the challenge. Try again.");
+            // A full storage fails the sign-in before any request leaves: it is no network fault.
+            me->notice = profiles::storage_full() ? text(profiles::STORAGE_FULL, profiles::STORAGE_FULL_EN)
+                                                  : text("Connexion au défi impossible. Réessaie.", "Could not connect to the challenge. Try again.");
             if (!me->schedule.empty()) me->schedule["available"] = false;
         }
         me->follow_up(ok, me->generation, pilot);

@@ -174,7 +174,7 @@ void ModeClient::frame(double delta) {
     clock += delta;
     if (reconnect_deadline) {
         if (clock > *reconnect_deadline) {
-            leave(RECONNECT_EXPIRED);
+            leave(result_rounds.empty() ? RECONNECT_EXPIRED_NO_RESULT : RECONNECT_EXPIRED);
             return;
         }
         if (clock >= retry_at) {

@@ -16,8 +16,10 @@
 //
 // Reconnection: a link failure or 3 s without a word from the server during a round opens a 15 s
 // window (attempts 1 s later, then every 3 s, through `reconnect`); past it the session leaves
-// with "Reconnexion expirée. Le résultat confirmé reste récupérable dans la sauvegarde.". A
-// failure while the round's result is held changes nothing.
+// with "Reconnexion expirée. Le résultat confirmé reste récupérable dans la sauvegarde." when a
+// round of the match had its result, else with RECONNECT_EXPIRED_NO_RESULT: a match abandoned
+// before any result has nothing to recover. A failure while the round's result is held changes
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,7 @@ public:
     inline static const std::string CONNECTION_LOST = "Connexion interrompue.";
     inline static const std::string RECONNECT_EXPIRED =
         "Reconnexion expirée. Le résultat confirmé reste récupérable dans la sauvegarde.";
+    inline static const std::string RECONNECT_EXPIRED_NO_RESULT = "Reconnexion expirée. Aucun résultat de cette partie n’a été reçu.";
 
     ModeClient(MatchTransport& link, std::string mode, std::string build);
     ~ModeClient();

@@ -90,6 +90,8 @@ AgeScreen::AgeScreen(std::function<std::string()> open_policy)
     line->set_name("AgeMessage");
     line->set_autowrap(true);
     message_ = form->add(std::move(line));
+    // The question is back because the answer kept on this device could not be read.
+    if (!change_ && age_access::file_damaged()) message_->set_text(DAMAGED);
     auto policy = ui_style::button("CONFIDENTIALITÉ ET SÉCURITÉ", false, 16);
     policy->set_name("AgePrivacy");
     policy->set_custom_minimum_size({0, 44});

@@ -28,6 +28,9 @@ class AgeScreen : public CanvasLayer {
 public:
     static constexpr const char* NODE_NAME = "AgeChoice";
     static constexpr int LAYER = 90;
+    // Shown when the declarations file and its backup could not be read.
+    static constexpr const char* DAMAGED =
+        "L’âge enregistré sur cet appareil n’a pas pu être relu. Indique-le de nouveau ; le fichier endommagé est conservé.";
 
     // `open_policy` opens the privacy policy in the browser and answers the text to show when
     // that failed ("" on success); absent, the button shows nothing.

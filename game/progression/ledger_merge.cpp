@@ -108,16 +108,58 @@ Record merge_local(const Record& base, const Record& local, const Record& remote
     return Record{{"ok", true}, {"ledger", merged}};
 }
 
-Status apply_ledger(std::string_view profile, const Record& ledger) {
+namespace {
+
+// The events of `local`'s journal that `target`'s journal lacks, by ordinal (ties keep the
+// journal's order); entries that are not records are left out.
+std::vector<std::pair<std::string, Record>> missing_events(const Record& local, const Record& target) {
+    std::vector<std::pair<std::string, Record>> out;
+    const Record held = records::get_record(target, "local_events");
+    const Record journal = records::get_record(local, "local_events");
+    for (const auto& [id, event] : journal.items())
+        if (!held.contains(id) && event.is_object()) out.emplace_back(id, event);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return ordinal_of(a.second) < ordinal_of(b.second); });
+    return out;
+}
+
+Status write_ledger(std::string_view profile, const Record& ledger, bool over_damaged) {
     if (!ledger.is_object() || !season_transaction::valid(ledger)) return Status::InvalidData;
     if (!journal_budget::accepts(ledger)) return Status::Unavailable;
     const auto read = achievements::read(profile);
-    if (!read.readable) return Status::CantRead;
+    if (!read.readable && !over_damaged) return Status::CantRead;
     const Record stored = read.file.get_value("progress", "data");
     if ((generational(stored) || generational(ledger)) && !career_generation::valid(ledger)) return Status::InvalidData;
     // A stored career is replaced only by the same career pilot's.
     if (performance::is_current(stored) && career_pilot(stored) != career_pilot(ledger)) return Status::Unauthorized;
-    return achievements::save(profile, ledger, read.file);
+    return achievements::save(profile, ledger, read.readable ? read.file : ConfigFile());
 }
+
+}  // namespace
+
+Record recover_onto(const Record& local, const Record& remote, std::string_view profile) {
+    if (generational(local) || generational(remote)) {
+        if (!career_generation::valid(remote)) return refused("generation");
+        if (generational(local) && career_pilot(local) != career_pilot(remote)) return refused("pilot_identity");
+    }
+    Record merged = remote.is_object() ? remote : Record::object();
+    const auto events = missing_events(local, merged);
+    for (const auto& [id, event] : events) {
+        const Record applied = shared_writer::apply_event(merged, event, profile);
+        if (applied.value("ok", Record(false)) != Record(true)) return refused("event_conflict");
+        merged = applied["ledger"];
+    }
+    shared_writer::prepare_season_legacy(merged);
+    const Record kept = records::get_record(local, "retained_cosmetics");
+    if (!kept.empty()) {
+        if (!merged.contains("retained_cosmetics") || !merged["retained_cosmetics"].is_object())
+            merged["retained_cosmetics"] = Record::object();
+        for (const auto& [key, value] : kept.items()) merged["retained_cosmetics"][key] = value;
+    }
+    return Record{{"ok", true}, {"ledger", merged}, {"replayed", static_cast<std::int64_t>(events.size())}};
+}
+
+Status apply_ledger(std::string_view profile, const Record& ledger) { return write_ledger(profile, ledger, false); }
+
+Status repair_ledger(std::string_view profile, const Record& ledger) { return write_ledger(profile, ledger, true); }
 
 }  // namespace velkstra::game::ledger_merge

@@ -23,6 +23,14 @@ std::string ledger_hash(const Record& ledger);
 // ledgers ("generation") of the local career's pilot ("pilot_identity").
 Record merge_local(const Record& base, const Record& local, const Record& remote, std::string_view profile);
 
+// For a local ledger that lost content (read from its backup, unreadable, or missing events of
+// the base) or whose base is lost: it is never a side of the merge. The copy's ledger is the
+// truth, and the events of the local journal it does not hold are replayed on it by ordinal,
+// so a round that never reached the copy is credited once and nothing the copy holds is lost.
+// {ok true, ledger, replayed (how many events)} or {ok false, reason} ("generation",
+// "pilot_identity", "event_conflict").
+Record recover_onto(const Record& local, const Record& remote, std::string_view profile);
+
 // What a sync does with the three ledgers.
 enum class Decision {
     Nothing,     // local equals the copy
@@ -38,5 +46,8 @@ Decision decide(const Record& base, const std::string& base_hash, const Record& 
 // valid, when either side carries a generation), Unauthorized (a stored career replaced by
 // another career pilot's), Unavailable (out of capacity) or the writer's error.
 Status apply_ledger(std::string_view profile, const Record& ledger);
+// The same checks, also over a ledger file that cannot be read at all: the writer keeps that
+// file aside as damaged. Only for a ledger built on the server's copy.
+Status repair_ledger(std::string_view profile, const Record& ledger);
 
 }  // namespace velkstra::game::ledger_merge

@@ -1,5 +1,7 @@
 #include "game/services/age_access.hpp"
 
+#include "engine/core/files.hpp"
+
 #include <map>
 #include <set>
 
@@ -75,10 +77,11 @@ void publish(bool policy_change) {
 
 enum class Loaded { Ok, Absent, Unreadable };
 
-// The file itself, never its backup: a damaged file must stop a write rather than be read as an
-// older version behind the player's back.
+// The file, else its backup (with a warning naming the damage): a declaration answered once is
+// not asked again because the file was cut short. Only when neither loads is the file
+// unreadable: writes then stop, and the age screen tells the player why it asks again.
 Loaded load(ConfigFile& file) {
-    profiles::LoadedConfig loaded = profiles::load_main(FILE_NAME);
+    profiles::LoadedConfig loaded = profiles::load_config(FILE_NAME);
     if (loaded.loaded()) {
         file = std::move(loaded.config);
         return Loaded::Ok;
@@ -198,6 +201,13 @@ std::string profile() {
 std::string current() { return profile(); }
 bool editing() { return state().editing; }
 bool recovering() { return state().recovering; }
+
+bool file_damaged() {
+    const auto loaded = profiles::load_config(FILE_NAME);
+    // No writer saves an empty file: one that is there holding nothing was cut short too.
+    return loaded.source == profiles::LoadSource::Unreadable ||
+           (loaded.source == profiles::LoadSource::Main && loaded.config.empty() && files::exists(files::user_path(FILE_NAME)));
+}
 
 bool recovery_requested() {
     ConfigFile file;

@@ -54,6 +54,8 @@ std::string profile();
 std::string current();
 bool editing();
 bool recovering();
+// The declarations file is there but neither it nor its backup can be read.
+bool file_damaged();
 // The file loads and [recovery] requested is true.
 bool recovery_requested();
 // (Band older or a recovery runs) and the update requirement does not block `google`.

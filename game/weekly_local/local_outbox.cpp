@@ -89,6 +89,11 @@ void LocalOutbox::load_file() {
         return true;
     };
     if (loaded.loaded() && accept(loaded.config)) return;
+    // A file that parses but lost its entries or holds them ill-typed (an empty or cut file, a
+    // damaged one) is said so, whether or not the backup saves the day.
+    if (loaded.loaded())
+        profiles::warn_lost_content(PATH, loaded.source == profiles::LoadSource::Main ? "entries or receipts missing or ill-typed"
+                                                                                       : "its backup's entries or receipts missing or ill-typed");
     // A main file that parses but fails validation: the backup may still be good.
     if (loaded.source == profiles::LoadSource::Main) {
         ConfigFile backup;

@@ -3,6 +3,7 @@
 // lock, bounded server text, and a sync cut short at every write point losing nothing.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <set>
 
@@ -19,6 +20,7 @@
 #include "game/progression/career_generation.hpp"
 #include "game/progression/career_result.hpp"
 #include "game/progression/cloud_binding.hpp"
+#include "game/progression/ledger_json.hpp"
 #include "game/progression/ledger_merge.hpp"
 #include "game/progression/pilot_names.hpp"
 #include "game/progression/shared_writer.hpp"
@@ -664,6 +666,237 @@ TEST_F(CloudSavesTest, ServerReceiptsAreRecordedOnceAndAMalformedOneSkipsOnlyIts
     EXPECT_EQ(player_statistics::record_receipts(profile, pilot, receipts).value("duplicate", false), true);
     EXPECT_EQ(player_statistics::record_receipts(profile, "p_" + std::string(32, 'e'), receipts).value("reason", ""),
               "pilot_identity");
+}
+
+// Damage planted in a record file as a dying phone or a bad flash would leave it.
+enum class Damage { Unreadable, CutAtALine, OlderBackup, Empty, IllTyped };
+
+std::string file_text(const std::filesystem::path& path) {
+    const auto read = files::read_file(path, 1 << 24);
+    return read.ok() ? read.bytes : std::string();
+}
+
+void write_raw(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// `key` names the line a cut ends before and the value an ill-typed file holds in the wrong type.
+void plant(Damage damage, const std::string& name, const std::string& section, const std::string& key, const Record& wrong) {
+    const auto main = files::user_path(name);
+    const auto backup = files::user_path(name + ".bak");
+    switch (damage) {
+        case Damage::Unreadable:
+            write_raw(main, "[sync\n\x01\xff=== not a record file");
+            write_raw(backup, "\xff\xfe{{{{");
+            break;
+        case Damage::CutAtALine: {
+            const auto text = file_text(main);
+            const auto at = text.find("\n" + key + " ");
+            const auto cut = at != std::string::npos ? at : text.find("\n" + key + "=");
+            ASSERT_NE(cut, std::string::npos) << name << " has no line " << key << ":\n" << text;
+            write_raw(main, text.substr(0, cut + 1));
+            break;
+        }
+        case Damage::OlderBackup:
+            ASSERT_TRUE(files::exists(backup)) << name;
+            write_raw(main, file_text(backup));
+            break;
+        case Damage::Empty:
+            write_raw(main, "");
+            break;
+        case Damage::IllTyped: {
+            ConfigFile file;
+            ASSERT_TRUE(file.parse(file_text(main), 1 << 24).ok) << name;
+            file.set_value(section, key, wrong);
+            write_raw(main, file.encode_to_text());
+            break;
+        }
+    }
+}
+
+const char* const RECOVERED_NOTICE =
+    "Les données de ce pilote étaient endommagées sur cet appareil. Elles ont été reprises de sa sauvegarde en ligne ; la copie "
+    "endommagée est conservée.";
+
+class DamagedRecordsSyncTest : public CloudSavesTest {
+protected:
+    // A pilot whose cloud copy holds three rounds and whose ledger's backup holds two.
+    void SetUp() override {
+        CloudSavesTest::SetUp();
+        if (HasFatalFailure()) return;
+        uid = google_login("g-damage");
+        profile = profiles::ids().at(0);
+        pilot = AccountService::initial_pilot_id(uid);
+        for (int i = 1; i <= 3; ++i) ASSERT_EQ(commit(profile, "d:" + std::to_string(i), i)["status"], "committed");
+        ASSERT_EQ(sync(profile).value("ok", false), true);
+        cloud = server_copy(uid, pilot);
+        ASSERT_EQ(event_ids(cloud["ledger"]), (std::set<std::string>{"d:1", "d:2", "d:3"}));
+        ASSERT_GT(xp_of(cloud["ledger"]), 0);
+    }
+    std::size_t cloud_pilots() { return server.state()["modules"]["online"][uid]["pilots"].size(); }
+    std::string uid, profile, pilot;
+    Record cloud;
+};
+
+// A ledger or pilot file damaged in each way: the sync never sends it, takes the copy as the
+// base it lost, puts the copy back on the device (the damaged file kept aside), and a round
+// played after the damage is credited once on top of the copy's.
+TEST_F(DamagedRecordsSyncTest, ADamagedLedgerOrPilotFileNeverOverwritesTheCloudCopy) {
+    struct Case {
+        const char* what;
+        bool ledger;  // else the pilot file
+        Damage damage;
+        bool kept_aside;  // the writer keeps the damaged main file beside the repaired one
+    };
+    const Case cases[] = {
+        {"ledger unreadable", true, Damage::Unreadable, true},
+        {"ledger cut at a line", true, Damage::CutAtALine, true},
+        {"ledger replaced by its older backup", true, Damage::OlderBackup, false},
+        {"ledger empty", true, Damage::Empty, false},
+        {"ledger ill-typed", true, Damage::IllTyped, true},
+        {"pilot file unreadable", false, Damage::Unreadable, true},
+        {"pilot file cut at a line", false, Damage::CutAtALine, true},
+        {"pilot file empty", false, Damage::Empty, false},
+        {"pilot file ill-typed", false, Damage::IllTyped, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto name = c.ledger ? achievements::path(profile) : profiles::profile_path(profile);
+        // Each case starts from good files whose backup is one round older than the copy.
+        for (int twice = 0; twice < 2; ++twice) {
+            const auto loaded = profiles::load_config(name, achievements::LEDGER_MAX_BYTES);
+            ASSERT_TRUE(loaded.loaded());
+            ASSERT_TRUE(ok(profiles::save_config(loaded.config, name)));
+        }
+        ASSERT_EQ(commit(profile, "filler:" + std::to_string(round), 1)["status"], "committed");
+        ASSERT_EQ(sync(profile).value("ok", false), true);
+        const Record before = server_copy(uid, pilot);
+        if (c.ledger)
+            ASSERT_NO_FATAL_FAILURE(plant(c.damage, name, "progress", "data", Record("lost")));
+        else
+            ASSERT_NO_FATAL_FAILURE(plant(c.damage, name, "driver", "name", Record(12)));
+        const auto aside = profiles::damaged_copies(name).size();
+        // A round after the damage, where the ledger still takes one (it reads from its backup).
+        const auto id = "late:" + std::to_string(++round);
+        Record late;
+        if (commit(profile, id, 2)["status"] == "committed") late = achievements::data(profile)["local_events"][id];
+        Record expected = before["ledger"];
+        if (late.is_object()) expected = shared_writer::apply_event(expected, late, profile)["ledger"];
+
+        ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+        const auto result = sync(profile);
+        ASSERT_EQ(result.value("ok", false), true) << result.dump();
+        EXPECT_EQ(result.value("message", ""), RECOVERED_NOTICE);
+        for (const auto& save : sent("save")) {
+            EXPECT_GE(xp_of(save["ledger"]), xp_of(before["ledger"])) << "a save took XP from the cloud";
+            for (const auto& e : event_ids(before["ledger"])) EXPECT_TRUE(event_ids(save["ledger"]).count(e)) << e;
+        }
+        const Record after = server_copy(uid, pilot);
+        EXPECT_EQ(xp_of(after["ledger"]), xp_of(expected)) << "every round once";
+        EXPECT_EQ(event_ids(after["ledger"]), event_ids(expected));
+        EXPECT_EQ(after["profile"], before["profile"]) << "the pilot file is the copy's";
+        EXPECT_EQ(cloud_pilots(), 1u);
+        // The device holds the copy again, read whole from its main files.
+        const auto read = achievements::read(profile);
+        EXPECT_TRUE(read.readable && !read.from_backup);
+        EXPECT_TRUE(ledger_json::same(read.ledger, achievements::migrated(after["ledger"])));
+        EXPECT_EQ(profiles::load_config(profiles::profile_path(profile)).source, profiles::LoadSource::Main);
+        EXPECT_EQ(profiles::title(profile), after["name"].get<std::string>());
+        if (c.kept_aside) {
+            EXPECT_EQ(profiles::damaged_copies(name).size(), aside + 1);
+        }
+        // And it is in step: the next sync sends nothing and says nothing.
+        ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+        const auto again = sync(profile);
+        EXPECT_EQ(again.value("ok", false), true) << again.dump();
+        EXPECT_FALSE(again.contains("message"));
+        EXPECT_TRUE(sent("save").empty());
+    }
+}
+
+// Without a cloud copy to take back, a damaged ledger or pilot file is refused: nothing is sent
+// and the files stay as they are.
+TEST_F(DamagedRecordsSyncTest, WithoutACopyADamagedPilotIsNotSentAndItsFilesStay) {
+    for (const bool ledger : {true, false}) {
+        SCOPED_TRACE(ledger ? "ledger" : "pilot file");
+        const auto second = profiles::create(ledger ? "Second" : "Troisième");
+        ASSERT_FALSE(second.empty());
+        ASSERT_EQ(commit(second, "s:1", 1)["status"], "committed");
+        ASSERT_EQ(commit(second, "s:2", 2)["status"], "committed");
+        const auto name = ledger ? achievements::path(second) : profiles::profile_path(second);
+        ASSERT_NO_FATAL_FAILURE(plant(Damage::CutAtALine, name, "", ledger ? "data" : "name", Record()));
+        const auto damaged = file_text(files::user_path(name));
+        ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+        const auto result = sync(second);
+        EXPECT_EQ(result.value("ok", true), false);
+        EXPECT_EQ(result.value("reason", ""), "damaged");
+        EXPECT_EQ(result.value("message", ""),
+                  "Les données de ce pilote sont endommagées sur cet appareil. Elles ne sont pas envoyées à la sauvegarde ; les "
+                  "fichiers sont conservés.");
+        EXPECT_TRUE(sent("save").empty());
+        EXPECT_EQ(file_text(files::user_path(name)), damaged);
+        EXPECT_EQ(cloud_pilots(), 1u);
+        ASSERT_TRUE(ok(profiles::remove_local(second)));
+    }
+}
+
+// A damaged binding is tied again to the account's cloud pilot, by the id it or its backup still
+// names, else by the journal: no second cloud pilot is minted, and a round played meanwhile is
+// credited once on top of the copy. A roster sync meanwhile restores no second local copy.
+TEST_F(DamagedRecordsSyncTest, ADamagedBindingIsTiedAgainToItsCloudPilotAndMintsNoOther) {
+    struct Case {
+        const char* what;
+        Damage damage;
+        bool backup;  // its backup stays beside it
+        Record wrong;
+        const char* key;
+        bool roster;  // a roster sync runs first
+    };
+    const Case cases[] = {
+        {"empty, backup kept", Damage::Empty, true, Record(), "state", false},
+        {"empty, no backup", Damage::Empty, false, Record(), "state", true},
+        {"state ill-typed, no backup", Damage::IllTyped, false, Record(5), "state", false},
+        {"cut at a line, no backup", Damage::CutAtALine, false, Record(), "state", false},
+        {"unreadable with its backup", Damage::Unreadable, true, Record(), "state", true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sync(profile).value("ok", false), true);
+        ASSERT_EQ(sync(profile).value("ok", false), true);  // a whole backup of the binding
+        const Record before = server_copy(uid, pilot);
+        const auto name = cloud_binding::path(profile);
+        ASSERT_TRUE(files::exists(files::user_path(name + ".bak")));
+        if (!c.backup) std::filesystem::remove(files::user_path(name + ".bak"));
+        ASSERT_NO_FATAL_FAILURE(plant(c.damage, name, "sync", c.key, c.wrong));
+        ASSERT_TRUE(cloud_binding::read(profile).damaged);
+        const auto id = "bound:" + std::to_string(++round);
+        ASSERT_EQ(commit(profile, id, 3)["status"], "committed");
+        const Record late = achievements::data(profile)["local_events"][id];
+        const auto expected = xp_of(shared_writer::apply_event(before["ledger"], late, profile)["ledger"]);
+
+        if (c.roster) {
+            svc->sync_pilots();
+            ASSERT_TRUE(run_until([&] { return !svc->syncing_pilots; }));
+            EXPECT_EQ(profiles::ids().size(), 1u) << "no second local copy of the pilot";
+            EXPECT_EQ(svc->pilot_sync_notice,
+                      "Le lien de ce pilote avec sa sauvegarde était endommagé. Il a été rétabli sans créer de nouveau pilote.");
+        } else {
+            const auto result = sync(profile);
+            ASSERT_EQ(result.value("ok", false), true) << result.dump();
+            EXPECT_EQ(result.value("message", ""),
+                      "Le lien de ce pilote avec sa sauvegarde était endommagé. Il a été rétabli sans créer de nouveau pilote.");
+        }
+        EXPECT_EQ(cloud_pilots(), 1u) << "no second cloud pilot";
+        EXPECT_EQ(cloud_binding::state(profile).value("pilot", ""), pilot);
+        EXPECT_FALSE(cloud_binding::read(profile).damaged);
+        const Record after = server_copy(uid, pilot);
+        EXPECT_EQ(xp_of(after["ledger"]), expected) << "the late round once, nothing of the copy lost";
+        EXPECT_TRUE(event_ids(after["ledger"]).count(id));
+        EXPECT_TRUE(ledger_json::same(achievements::data(profile), achievements::migrated(after["ledger"])));
+    }
 }
 
 }  // namespace

@@ -106,6 +106,44 @@ TEST_F(SignInStoresTest, LoginChoiceReadsOnlyKnownModesAndKeepsWhatItDoesNotOwn)
     EXPECT_EQ(login_choice::mode(), "guest");
 }
 
+// Every save keeps a backup with the same bytes: a damaged file reads from it, and only when both
+// are damaged does the choice read as none, with damaged() telling why it is asked again.
+TEST_F(SignInStoresTest, ADamagedLoginChoiceReadsFromItsBackup) {
+    struct Case {
+        const char* what;
+        std::string main;
+        std::optional<std::string> backup;  // none: the backup the saves left
+        bool kept;
+    };
+    const Case cases[] = {
+        {"cut to nothing", "", std::nullopt, true},
+        {"cut after its section line", "[login]\n", std::nullopt, true},
+        {"cut inside the guest section", "[login]\nmode=\"guest\"\nuid=\"u1\"\naddress=\"\"\n[guest]\nuid=\"g1\"\n", std::nullopt, true},
+        {"mode of another type", "[login]\nmode=3\n", std::nullopt, true},
+        {"unreadable", "[login\n\x01\xff", std::nullopt, true},
+        {"backup damaged too", "[login\n", std::string("[login]\n"), false},
+    };
+    const auto path = user(std::string(login_choice::FILE));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path.string() + ".bak");
+        ASSERT_TRUE(ok(login_choice::choose("guest", "u1")));
+        ASSERT_TRUE(ok(login_choice::remember_guest("g1", ID_A)));
+        EXPECT_EQ(bytes(path.string() + ".bak"), bytes(path));
+        EXPECT_EQ(mode_of(path.string() + ".bak"), 0600u) << "the backup is as private as the file";
+        EXPECT_FALSE(login_choice::damaged());
+        files::write_file(path, c.main);
+        if (c.backup) files::write_file(path.string() + ".bak", *c.backup);
+        EXPECT_EQ(login_choice::mode(), c.kept ? "guest" : "none");
+        EXPECT_EQ(login_choice::uid(), c.kept ? "u1" : "");
+        EXPECT_EQ(login_choice::guest_uid(ID_A), c.kept ? "g1" : "");
+        EXPECT_EQ(login_choice::damaged(), !c.kept);
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(path.string() + ".bak");
+    EXPECT_FALSE(login_choice::damaged()) << "a first start is no damage";
+}
+
 TEST_F(SignInStoresTest, ActivityLogKeepsTheLast32AndRefusesUnknownActions) {
     EXPECT_FALSE(account_activity::record("", "sign_out"));
     EXPECT_FALSE(account_activity::record("u1", "login"));

@@ -95,6 +95,47 @@ TEST(Language, SavedValuesThatCountAsNoChoice) {
         EXPECT_EQ(s.language->current(), "fr");
         EXPECT_EQ(translation::locale(), "fr");
         EXPECT_TRUE(s.picker_open());
+        // A file that is there but holds no choice is why the picker asks: it says so.
+        EXPECT_EQ(s.ui.exists("LanguageDamaged"), *text != 0);
+    }
+}
+
+// A damaged file reads from its backup, which every save writes too; the picker comes back (and
+// says why) only when neither holds a choice.
+TEST(Language, ADamagedFileIsReadFromItsBackup) {
+    const struct {
+        const char* what;
+        const char* main;  // nullptr: removed
+        const char* backup;
+        bool chosen;
+    } cases[] = {
+        {"cut to nothing, backup good", "", nullptr, true},
+        {"unreadable, backup good", "\x01[lang", nullptr, true},
+        {"missing its key, backup good", "[language]\n", nullptr, true},
+        {"both damaged", "garbage ][", "[lang", false},
+        {"removed, backup left", nullptr, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir;
+        {
+            Start first;
+            first.language->select_language("en");
+        }
+        ASSERT_TRUE(std::filesystem::exists(dir / "language.cfg.bak"));
+        if (c.main) std::ofstream(dir / "language.cfg", std::ios::trunc) << c.main;
+        else std::filesystem::remove(dir / "language.cfg");
+        if (c.backup) std::ofstream(dir / "language.cfg.bak", std::ios::trunc) << c.backup;
+        Start s;
+        EXPECT_EQ(s.language->chosen(), c.chosen);
+        EXPECT_EQ(s.language->current(), c.chosen ? "en" : "fr");
+        EXPECT_EQ(s.picker_open(), !c.chosen);
+        EXPECT_EQ(s.ui.exists("LanguageDamaged"), !c.chosen);
+        // A new choice repairs both files.
+        s.language->select_language("fr");
+        EXPECT_EQ(Language::read_saved(), "fr");
+        std::filesystem::remove(dir / "language.cfg");
+        EXPECT_EQ(Language::read_saved(), "fr");
     }
 }
 

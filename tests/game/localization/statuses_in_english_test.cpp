@@ -43,7 +43,7 @@ TEST(StatusesInEnglish, EveryNamedFailureSentenceHasItsOwnEntry) {
         RealtimeMatchLink::ACCOUNT_CHANGED,
         ModeHost::PREPARATION_ABORTED,        ModeHost::DRIVER_LEFT,             ModeHost::MATCH_INTERRUPTED,
         ModeHost::FUGITIF_INTERRUPTED,
-        ModeClient::CONNECTION_LOST,          ModeClient::RECONNECT_EXPIRED,
+        ModeClient::CONNECTION_LOST,          ModeClient::RECONNECT_EXPIRED,     ModeClient::RECONNECT_EXPIRED_NO_RESULT,
         KingReplica::STALL_LINE,              GaragePage::TITAN_UNAVAILABLE,
     };
     EnglishWords words;

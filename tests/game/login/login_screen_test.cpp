@@ -80,6 +80,7 @@ TEST_F(LoginScreenTest, GuestWayCreatesTheFirstPilotAndSignsInOnce) {
     EXPECT_TRUE(shown("ContinueGuest"));
     EXPECT_TRUE(shown("ContinueGoogle"));
     EXPECT_FALSE(shown("RetryLogin"));
+    EXPECT_FALSE(shown("LoginDamaged")) << "a first start asks without a word";
     button("ContinueGuest")->pressed.emit();
     run_frames(2);
     EXPECT_TRUE(settled);
@@ -99,6 +100,15 @@ TEST_F(LoginScreenTest, GuestWayCreatesTheFirstPilotAndSignsInOnce) {
     EXPECT_EQ(service->message, "Tu joues en invité.");
     EXPECT_EQ(profiles::active(), pilot) << "the first pilot moved with the roster to the account";
     EXPECT_EQ(profiles::owner(), uid);
+}
+
+// A login choice asked again because the kept one (and its backup) could not be read says why.
+TEST_F(LoginScreenTest, AChoiceAskedAgainAfterDamageSaysWhy) {
+    files::write_file(user(std::string(login_choice::FILE)), "[login]\n");
+    open();
+    EXPECT_EQ(screen()->phase, "choice");
+    EXPECT_TRUE(shown("LoginDamaged"));
+    EXPECT_EQ(text("LoginDamaged"), LoginScreen::DAMAGED);
 }
 
 TEST_F(LoginScreenTest, FailedGoogleWayOffersRetryAndBackThenALocalPilot) {

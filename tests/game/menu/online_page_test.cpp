@@ -7,6 +7,7 @@
 // scripts replies.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/account/pilot_cloud_sync.hpp"
+#include "game/core/settings_writer.hpp"
+#include "game/core/storage_state.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
@@ -178,6 +181,43 @@ TEST_F(OnlinePageTest, AFailedProbeOffersARetry) {
     ui->frame();
     EXPECT_EQ(records::get_text(page->capabilities, "build"), modes::BUILD) << "the double's own answer";
     EXPECT_FALSE(action_disabled());
+}
+
+// A probe that fails while the storage is full blames the storage, in either language, never the
+// online service; once writes go through again a failure is the service's.
+TEST_F(OnlinePageTest, AFailedProbeOnAFullStorageSaysStorageFull) {
+    struct Case {
+        const char* locale;
+        bool full;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"fr", true, profiles::STORAGE_FULL},
+        {"en", true, profiles::STORAGE_FULL_EN},
+        {"fr", false, OnlinePage::SERVICE_DOWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + (c.full ? " full" : " with room"));
+        translation::set_locale(c.locale);
+        if (c.full)
+            profiles::set_fault_hook([](profiles::WriteStep step, const std::filesystem::path&) {
+                errno = ENOSPC;
+                return step == profiles::WriteStep::WriteTemporary;
+            });
+        ConfigFile scratch;
+        scratch.set_value("scratch", "written", true);
+        EXPECT_EQ(ok(profiles::save_config(scratch, "scratch.cfg")), !c.full);
+        server.control({{"op", "clear_faults"}});
+        server.control({{"op", "fault"}, {"path", RPC}, {"action", "capabilities"}, {"kind", "down"}, {"count", 1}});
+        garage->navigate("online");
+        page->probe();
+        ASSERT_TRUE(run_until([&] { return !page->checking; }));
+        profiles::set_fault_hook(nullptr);
+        ui->frame();
+        EXPECT_EQ(note(), c.note);
+        garage->navigate("home");
+    }
+    translation::set_locale("fr");
 }
 
 TEST_F(OnlinePageTest, AnUnreadablePilotFileIsNeverReplacedByTheOnlineChoices) {

@@ -5,6 +5,8 @@
 // group that holds a launch back.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "../account/account_fixture.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/ui/button.hpp"
@@ -19,6 +21,8 @@
 #include "game/menu/weekly_service.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/social/online_friends.hpp"
+#include "game/core/settings_writer.hpp"
+#include "game/core/storage_state.hpp"
 #include "game/weekly/schedule.hpp"
 #include "game/weekly_local/local_session.hpp"
 
@@ -152,6 +156,40 @@ TEST_F(WeeklyPagesTest, AServerThatDoesNotAnswerIsSaidNotWaitedOnForever) {
     EXPECT_EQ(garage->weekly_page->description->text(), "Défi indisponible pour le moment.");
     EXPECT_FALSE(ui->is_disabled("WeeklyPlayChallenge")) << "the player may try again";
     server.control({{"op", "clear_faults"}});
+}
+
+// A schedule that cannot be fetched while the storage is full blames the storage, in either
+// language; with room again the failure is the connection's.
+TEST_F(WeeklyPagesTest, AFailedRefreshOnAFullStorageSaysStorageFull) {
+    struct Case {
+        const char* locale;
+        bool full;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"fr", true, game::profiles::STORAGE_FULL},
+        {"en", true, game::profiles::STORAGE_FULL_EN},
+        {"fr", false, "Connexion au défi impossible. Réessaie."},
+    };
+    ASSERT_TRUE(settle());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + (c.full ? " full" : " with room"));
+        translation::set_locale(c.locale);
+        if (c.full)
+            game::profiles::set_fault_hook([](game::profiles::WriteStep step, const std::filesystem::path&) {
+                errno = ENOSPC;
+                return step == game::profiles::WriteStep::WriteTemporary;
+            });
+        ConfigFile scratch;
+        scratch.set_value("scratch", "written", true);
+        EXPECT_EQ(ok(game::profiles::save_config(scratch, "scratch.cfg")), !c.full);
+        server.control({{"op", "fault"}, {"path", RPC}, {"action", "weekly_schedule"}, {"kind", "down"}, {"count", 1}});
+        service->refresh();
+        ASSERT_TRUE(settle());
+        game::profiles::set_fault_hook(nullptr);
+        EXPECT_EQ(service->notice, c.notice);
+    }
+    translation::set_locale("fr");
 }
 
 TEST_F(WeeklyPagesTest, PodiumAwardIsShownOnceAndAcknowledged) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -61,6 +63,7 @@ TEST_F(AccessControllerTest, FirstStartAsGuestDeclaresForPendingThenForTheFirstP
     ASSERT_NE(screen(), nullptr);
     EXPECT_EQ(screen()->expected_profile(), "pending");
     EXPECT_EQ(screen()->secondary_button()->text(), "CONTINUER SANS RENSEIGNER");
+    EXPECT_EQ(screen()->message()->text(), "") << "a first start asks without a word";
     EXPECT_TRUE(screen()->confirm_button()->disabled());
     // The nine ranges in screen order; "25–34 ans" is the fifth.
     auto* range = screen()->find_child_as<Button>("AgeRange_25_34");
@@ -92,6 +95,14 @@ TEST_F(AccessControllerTest, FirstStartAsGuestDeclaresForPendingThenForTheFirstP
     EXPECT_EQ(age_access::band(), "older");
     EXPECT_EQ(screen(), nullptr);
     EXPECT_TRUE(age_access::allows("lan"));
+}
+
+// The age question that comes back because the saved answer could not be read says so.
+TEST_F(AccessControllerTest, AnAgeFileThatCannotBeReadIsWhyTheQuestionComesBack) {
+    std::ofstream(files::user_path(age_access::FILE_NAME), std::ios::binary | std::ios::trunc) << "[policy\n\x01";
+    start(true);
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_EQ(screen()->message()->text(), AgeScreen::DAMAGED);
 }
 
 TEST_F(AccessControllerTest, NothingIsAskedBeforeALanguageAndTheChangeFollowsTheChoice) {

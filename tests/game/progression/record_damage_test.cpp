@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.hpp"
 #include "engine/core/record.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/pilot_names.hpp"
@@ -150,6 +151,16 @@ TEST_F(RecordDamageTest, EveryDamageWithAndWithoutABackup) {
                 const std::string damaged = damage.apply(good);
                 write(name, damaged);
                 if (!with_backup) std::filesystem::remove(user(bak_name));
+                // Every damage is told in the log, whether or not a backup covers it.
+                std::vector<std::string> warnings;
+                const int sink = log::add_sink([&](log::Level level, std::string_view line) {
+                    if (level == log::Level::Warning) warnings.emplace_back(line);
+                });
+                (void)file.observe();
+                log::remove_sink(sink);
+                EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                                        [&](const std::string& w) { return w.find(name) != std::string::npos; }))
+                    << "no warning names " << name;
 
                 if (with_backup) {
                     EXPECT_EQ(file.observe(), first) << "readers take the backup";

@@ -318,7 +318,33 @@ TEST(ModeSessionPair, ALostLinkReconnectsWithinItsWindowAndExpiresAfterIt) {
     EXPECT_TRUE(phone.recovering) << "3 s of silence open the window";
     pair.run(ModeClient::RECONNECT_WINDOW);
     EXPECT_FALSE(phone.active);
-    EXPECT_EQ(phone.left_reason, ModeClient::RECONNECT_EXPIRED);
+    EXPECT_EQ(phone.left_reason, ModeClient::RECONNECT_EXPIRED_NO_RESULT) << "no round had its result: nothing to recover";
+}
+
+// The expiry names a confirmed result only where a round of the match had one.
+TEST(ModeSessionPair, AnExpiredReconnectionNamesAResultOnlyWhenOneWasConfirmed) {
+    for (const bool earlier_round : {false, true}) {
+        SCOPED_TRACE(earlier_round ? "second round, the first one's result held" : "first round");
+        Pair pair(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 7}, {"settings_version", 1}, {"rounds", 2}}),
+                  1);
+        ModeClient& phone = *pair.phones[0];
+        pair.run(0.5);
+        if (earlier_round) {
+            pair.host->arena()->finished.emit(0);
+            pair.net.carry();
+            ASSERT_TRUE(phone.holds_result());
+            phone.request_next();
+            pair.run(0.5);
+            ASSERT_EQ(phone.round_epoch, 2);
+            ASSERT_FALSE(phone.holds_result());
+        }
+        phone.reconnect = [] {};
+        pair.net.cut = true;
+        phone.failed("socket");
+        pair.run(ModeClient::RECONNECT_WINDOW + 0.5);
+        EXPECT_FALSE(phone.active);
+        EXPECT_EQ(phone.left_reason, earlier_round ? ModeClient::RECONNECT_EXPIRED : ModeClient::RECONNECT_EXPIRED_NO_RESULT);
+    }
 }
 
 TEST(ModeClient, BeginsThatDoNotFitTheClientAreDropped) {

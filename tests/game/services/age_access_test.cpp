@@ -181,13 +181,46 @@ TEST_F(AgeAccessTest, DeclaringWritesVersionThreeMigratesAgesAndRefusesWhileOneI
     EXPECT_EQ(bytes(), kept);
     EXPECT_EQ(age_access::band(), "older");
 
-    // An unreadable file refuses the write and changes nothing in memory.
+    // An unreadable file without a readable backup refuses the write and changes nothing in memory.
     age_access::edit_declaration();
+    std::filesystem::remove(dir_ / (std::string(age_access::FILE_NAME) + ".bak"));
     write("[broken");
     EXPECT_EQ(age_access::declare_range("9_12"), Status::CantRead);
     EXPECT_EQ(age_access::band(), "unknown");
     EXPECT_TRUE(age_access::editing());
     EXPECT_EQ(bytes(), "[broken");
+}
+
+// A damaged file reads as its backup when that one loads, so a declared age is not asked again;
+// without one the age question comes back and the gate says why.
+TEST_F(AgeAccessTest, ADamagedFileReadsAsItsBackupElseTellsWhyTheQuestionIsBack) {
+    const struct {
+        const char* what;
+        const char* text;
+    } damages[] = {{"unreadable", "[policy\n\x01\xff"}, {"cut at a line", "[policy]\n"}, {"empty", ""}};
+    const auto backup = dir_ / (std::string(age_access::FILE_NAME) + ".bak");
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::filesystem::remove(backup);
+        declare("");
+        std::filesystem::remove(dir_ / age_access::FILE_NAME);
+        declare("25_34");
+        // A second save: the first declaration is now the backup.
+        ASSERT_EQ(age_access::import_declaration(OTHER, cloud("13_17", 1700000000)), Status::Ok);
+        ASSERT_TRUE(std::filesystem::exists(backup));
+        write(d.text);
+        declare("");
+        EXPECT_FALSE(age_access::file_damaged());
+        ASSERT_TRUE(age_access::declaration(PILOT).has_value());
+        EXPECT_EQ(age_access::declaration(PILOT)->range, "25_34");
+
+        std::filesystem::remove(backup);
+        declare("");
+        EXPECT_FALSE(age_access::declaration(PILOT).has_value());
+        EXPECT_TRUE(age_access::file_damaged());
+    }
+    std::filesystem::remove(dir_ / age_access::FILE_NAME);
+    EXPECT_FALSE(age_access::file_damaged()) << "a first start is no damage";
 }
 
 TEST_F(AgeAccessTest, EditCancelAndSkip) {
@@ -267,7 +300,9 @@ TEST_F(AgeAccessTest, ReconcileKeepsTheMoreRestrictiveThenTheLaterDeclaration) {
         {"no local takes remote", none, cloud("45_54", 100), none, "45_54", true},
     };
     for (const Case& c : cases) {
+        // No local declaration: neither the file nor the backup a reader would fall back to.
         std::filesystem::remove(dir_ / age_access::FILE_NAME);
+        std::filesystem::remove(dir_ / (std::string(age_access::FILE_NAME) + ".bak"));
         if (!c.local.empty()) {
             ASSERT_EQ(age_access::import_declaration(PILOT, c.local), Status::Ok);
         }
