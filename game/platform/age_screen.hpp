@@ -30,7 +30,7 @@ public:
     static constexpr int LAYER = 90;
 
     // `open_policy` opens the privacy policy in the browser and answers the text to show when
-    // that failed ("" on success); absent, the button shows nothing.
+    // that failed ("" on success); absent, the safety service opens it.
     explicit AgeScreen(std::function<std::string()> open_policy = {});
 
     void select(const std::string& range);
