@@ -30,8 +30,6 @@ namespace {
 
 using statistics_view::txt;
 
-constexpr std::size_t CODE_LENGTH = 23;
-
 std::unique_ptr<Label> words(const std::string& value, int size = 19, bool heading = false, const Color& color = ui_style::MUTED) {
     auto l = ui_style::label(value, size, heading, color);
     l->auto_translate = false;
@@ -215,9 +213,7 @@ void FriendsPage::render() {
     if (auto* b = find_child_as<Button>("MyStatistics")) b->set_text(txt("MES STATISTIQUES", "MY STATISTICS"));
     const bool fresh = social && social->fresh;
     share_row->set_visible(selected_tab != "add" && selected_tab != "recent");
-    share_line->set_text(fresh && !name.empty() ? txt("MON NOM DE PILOTE : ", "MY DRIVER NAME: ") + name +
-                                                      (social->own_code.empty() ? std::string()
-                                                                                : txt(" · CODE : ", " · CODE: ") + social->own_code)
+    share_line->set_text(fresh && !name.empty() ? txt("MON NOM DE PILOTE : ", "MY DRIVER NAME: ") + name
                                                 : txt("Chaque pilote possède sa propre liste d’amis.", "Each driver has their own friend list."));
     copy_button->set_text(txt("COPIER MON NOM", "COPY MY NAME"));
     copy_button->set_disabled(!social || social->busy || !fresh || name.empty());
@@ -332,7 +328,7 @@ void FriendsPage::build_search() {
 void FriendsPage::pilot_row(const Record& row, int index, const std::string& kind) {
     const std::string pilot = records::get_text(row, "pilot");
     std::string name = records::get_text(row, "name");
-    if (name.empty()) name = txt("Pilote", "Driver");
+    if (name.empty()) name = "Pilote";  // never translated
     auto* plate = body->emplace_child<PanelContainer>("PilotRow_" + kind + "_" + std::to_string(index));
     plate->set_style(ui_style::panel(ui_style::PAPER, ui_style::LINE, 14));
     plate->size_flags_horizontal = size_flags::ExpandFill;
@@ -465,11 +461,7 @@ void FriendsPage::open_search_dialog() {
     d->initial_value = entered_name;
     garage_->menu_root->add_child(std::move(made));
     d->build();
-    if (d->field) {
-        d->field->set_name("FriendName");
-        // A pilot code ("QZ-" and 20 hex digits) is longer than a name.
-        d->field->set_max_length(static_cast<int>(CODE_LENGTH));
-    }
+    if (d->field) d->field->set_name("FriendName");
     dialog_ = Handle<PilotNameDialog>(d);
     dialog_pilot_ = profiles::active();
     dialog_account_ = social->uid();
@@ -481,12 +473,9 @@ void FriendsPage::open_search_dialog() {
             dialog->show_error(txt("Connexion aux amis…", "Connecting to friends…"));
             return;
         }
-        const std::string typed = upper_code(text::trim_control(dialog->field ? dialog->field->text() : std::string()));
-        const bool code = PilotSocialService::valid_code(typed);
-        entered_name = code ? typed : dialog->value();
+        entered_name = dialog->value();
         close_search_dialog();
-        if (code) social->command("lookup", Record{{"code", entered_name}});
-        else social->command("search", Record{{"query", entered_name}});
+        social->command("search", Record{{"query", entered_name}});
         render();
     });
 }
