@@ -120,6 +120,33 @@ TEST_F(OnlinePageTest, CapabilitiesLeadToTheNoteAndTheGateOfTheirCase) {
     }
 }
 
+TEST_F(OnlinePageTest, PickingATrackTheServerLacksRedrawsTheNoteAtOnce) {
+    Record capabilities = full_capabilities();
+    capabilities["selene_v3_modes"] = {"fugitif"};
+    show(&capabilities);
+    page->choose("ramp");
+    garage->track_select->select(0);
+    page->refresh();
+    ui->frame();
+    ASSERT_EQ(note(), "Recherche selon les réglages et les places disponibles.");
+    // The player's pick in the tile's overlay, with nothing else pressed afterwards.
+    garage->track_select->open_picker();
+    ui->frame();
+    ASSERT_GT(garage->track_select->option_buttons.size(), 3u);
+    garage->track_select->option_buttons[3]->pressed.emit();
+    run_frames(2);
+    ui->frame();
+    EXPECT_EQ(note(), "Ce circuit attend la mise à jour du serveur. Choisis un autre circuit.");
+    EXPECT_TRUE(action_disabled());
+    garage->track_select->open_picker();
+    ui->frame();
+    garage->track_select->option_buttons[0]->pressed.emit();
+    run_frames(2);
+    ui->frame();
+    EXPECT_EQ(note(), "Recherche selon les réglages et les places disponibles.");
+    EXPECT_FALSE(action_disabled());
+}
+
 TEST_F(OnlinePageTest, PublicMatchesHideTheSettingsAndCloseFugitif) {
     Record capabilities = full_capabilities();
     capabilities["public_match_enabled"] = true;
