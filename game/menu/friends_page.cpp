@@ -37,6 +37,16 @@ std::unique_ptr<Label> words(const std::string& value, int size = 19, bool headi
     return l;
 }
 
+// Words that keep their one line beside a row's name: a wrapping label asks for no width, so the
+// name, which fills the row, would leave it none.
+std::unique_ptr<Label> row_words(const std::string& value, int size, const char* name) {
+    auto l = ui_style::label(value, size, false, ui_style::MUTED);
+    l->auto_translate = false;
+    l->set_name(name);
+    l->size_flags_vertical = size_flags::ShrinkCenter;
+    return l;
+}
+
 std::string upper_code(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
@@ -345,14 +355,14 @@ void FriendsPage::pilot_row(const Record& row, int index, const std::string& kin
     across->add(std::move(who));
     if (kind == "search") {
         std::string tag = pilot.size() >= 6 ? pilot.substr(pilot.size() - 6) : pilot;
-        across->add(words("#" + upper_code(tag), 17))->size_flags_vertical = size_flags::ShrinkCenter;
+        across->add(row_words("#" + upper_code(tag), 17, "PilotTag"));
     }
     auto act = [this, pilot](const std::string& action) {
         return [this, pilot, action] {
             if (tree()) tree()->call_deferred(this, [this, pilot, action] { run_action(action, pilot); });
         };
     };
-    auto note = [&](const std::string& text) { across->add(words(text, 18))->size_flags_vertical = size_flags::ShrinkCenter; };
+    auto note = [&](const std::string& text) { across->add(row_words(text, 18, "PilotRelation")); };
     if (kind == "friend") {
         action_button(*across, "Compare", txt("COMPARER", "COMPARE"), true)->pressed.connect(this, [this, pilot, name] {
             if (tree()) tree()->call_deferred(this, [this, pilot, name] { compare(pilot, name); });

@@ -178,5 +178,36 @@ TEST_F(FriendsPageTest, ShareLineSearchFieldAndUnnamedRowsKeepToNames) {
     EXPECT_EQ(ui->text_of("PilotName"), "Pilote");
 }
 
+TEST_F(FriendsPageTest, ASearchRowGivesItsTagAndRelationTheirWidthBesideALongName) {
+    garage->navigate("friends");
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(ui->tap("Tab_add"));
+    ui->frame();
+    for (const char* relation : {"accepted", "outgoing"}) {
+        SCOPED_TRACE(relation);
+        page->social->search_result =
+            Record{{"query", "Ma"},
+                   {"more", false},
+                   {"results", Record::array({Record{{"pilot", "p_" + std::string(26, 'a') + "b1c2d3"},
+                                                     {"name", "Maximilien-Alexandre"},
+                                                     {"relation", relation}}})}};
+        page->render();
+        ui->frame();
+        ui->frame();
+        auto* name = ui->find_as<Label>("PilotName");
+        auto* tag = ui->find_as<Label>("PilotTag");
+        auto* note = ui->find_as<Label>("PilotRelation");
+        auto* row = ui->find("PilotRow_search_0");
+        ASSERT_TRUE(name && tag && note && row);
+        EXPECT_EQ(tag->text(), "#B1C2D3");
+        for (Label* words : {tag, note}) EXPECT_GE(words->size().x, words->get_minimum_size().x - 0.5f) << words->text();
+        EXPECT_GT(note->size().x, 40.0f) << "the note is read on one line";
+        const Rect2 n = name->global_rect(), t = tag->global_rect(), r = note->global_rect(), box = row->global_rect();
+        EXPECT_LE(n.position.x + n.size.x, t.position.x) << "the tag stands after the name";
+        EXPECT_LE(t.position.x + t.size.x, r.position.x) << "the note stands after the tag";
+        EXPECT_LE(r.position.x + r.size.x, box.position.x + box.size.x) << "inside the card";
+    }
+}
+
 }  // namespace
 }  // namespace velkstra::test_support
