@@ -139,15 +139,12 @@ CarSelection VehicleCard::portrait_look(int id) {
 std::string VehicleCard::source_label(int id) {
     // The store's first vehicle item of this model that names a source: the season pass or a pack.
     const auto translate = [](std::string_view fr) { return translation::translate(std::string(fr)); };
-    // A base item is every pilot's from the start: its card says so rather than promise a pack.
-    bool base = false;
     for (const catalog_v2::CatalogueItem& item : catalog_v2::ITEMS) {
         if (item.kind != "vehicle" || item.model != id) continue;
         if (std::string label = store_catalog::source_label(item.id, translate); !label.empty()) return label;
-        base = base || item.offer == "base";
     }
     const bool en = translation::english();
-    if (base || id == 0 || id == 1) return en ? "Starter vehicle" : "Véhicule de départ";
+    if (id == 0 || id == 1) return en ? "Starter vehicle" : "Véhicule de départ";
     return en ? "Pack coming soon" : "Pack à venir";
 }
 

@@ -58,8 +58,7 @@ public:
     TextureRef portrait;
     // Where the vehicle comes from as the store names it ("Pass saison 1", the pack's name,
     // translated); for a vehicle no item names a source, "Véhicule de départ" for ids 0 and 1
-    // and for every base vehicle (each pilot owns it), "Pack à venir" for the others (English in
-    // an English locale).
+    // and "Pack à venir" for the others (English in an English locale).
     static std::string source_label(int vehicle_id);
     // The portrait's look: the vehicle in "orange", "blue", "green", "red", "yellow" by id
     // modulo 5, plain, without sticker or marking.

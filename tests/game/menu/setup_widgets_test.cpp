@@ -97,9 +97,7 @@ TEST(CompactChoice, AVehicleCardNamesWhereItsVehicleComesFrom) {
     };
     const Case cases[] = {
         {8, "Pass saison 1"}, {13, "Pass saison 1"}, {10, "TITAN — MONSTER SHOW"},
-        {0, "Véhicule de départ"}, {1, "Véhicule de départ"},
-        // Base vehicles, which every pilot owns and can select, promise no pack.
-        {11, "Véhicule de départ"}, {12, "Véhicule de départ"}, {14, "Pack à venir"},
+        {0, "Véhicule de départ"}, {1, "Véhicule de départ"}, {11, "Pack à venir"},
     };
     for (const Case& c : cases) EXPECT_EQ(VehicleCard::source_label(c.id), c.source) << c.id;
     for (int id : {2, 3, 4, 5, 6, 7, 9})
