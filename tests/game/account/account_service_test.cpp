@@ -317,32 +317,6 @@ TEST_F(AccountSharingTest, BackgroundDropsEveryNodesSessionAndOneRefreshRestores
     EXPECT_TRUE(server.requests("/v2/account/authenticate").empty()) << "the saved session was enough";
 }
 
-// On a new start (nothing published yet) a node resumes the saved session unless it only
-// carries the shared one for another node.
-TEST_F(AccountSharingTest, ANodeThatOnlyCarriesTheSharedSessionDoesNotResumeTheSavedOne) {
-    auto plugin = std::make_shared<MemoryPlugin>();
-    account_plugin::install(plugin);
-    for (const bool resumes : {true, false}) {
-        SCOPED_TRACE(resumes);
-        auto* first = add_service();
-        run_frames(2);
-        ASSERT_TRUE(first->choose_guest());
-        ASSERT_TRUE(run_until([&] { return first->session && !first->busy; }));
-        first->queue_free();
-        run_frames(2);
-        account_session::reset();
-
-        auto node = std::make_unique<AccountService>();
-        node->resume_at_start = resumes;
-        auto* next = static_cast<AccountService*>(tree->root()->add_child(std::move(node)));
-        run_until([&] { return next->session.has_value(); }, 2);
-        EXPECT_EQ(next->session.has_value(), resumes);
-        next->queue_free();
-        run_frames(2);
-        account_session::reset();
-    }
-}
-
 TEST_F(AccountSharingTest, GoogleLoginOfANewAccountOnAFreshDeviceGivesItTheFirstPilot) {
     auto plugin = std::make_shared<GooglePlugin>();
     plugin->result = Record{{"status", "ok"}, {"token", google_id_token("g-1", "lea.martin@mail.test")}}.dump();

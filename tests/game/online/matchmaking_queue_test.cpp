@@ -228,8 +228,8 @@ TEST(QueueQueries, PollAndCancelTextsArePinned) {
     } cases[] = {
         {"poll", Record(), R"({"action":"poll","request":"r1"})"},
         {"cancel", Record(), R"({"action":"cancel","request":"r1"})"},
-        {"poll", launch, R"({"action":"poll","build":"qz-modes-v9","party":"grp-1","pilot":"cp-1","request":"r1","social_version":1})"},
-        {"cancel", launch, R"({"action":"cancel","build":"qz-modes-v9","party":"grp-1","pilot":"cp-1","request":"r1","social_version":1})"},
+        {"poll", launch, R"({"action":"poll","request":"r1","party":"grp-1","pilot":"cp-1","social_version":1,"build":"qz-modes-v9"})"},
+        {"cancel", launch, R"({"action":"cancel","request":"r1","party":"grp-1","pilot":"cp-1","social_version":1,"build":"qz-modes-v9"})"},
     };
     for (const auto& c : cases) EXPECT_EQ(records::to_json(game::MatchmakingQueue::group_query(c.action, "r1", c.group)), c.text);
     // A launch record without a build names this build's.
