@@ -119,7 +119,7 @@ void AccountService::ready() {
     if (!access_gate().allows("account")) message = access_gate().notice();
     else if (has_google_account()) message = session_notice();
     join_shared_session();
-    later([this] { resume_saved_session(); });
+    if (resume_at_start) later([this] { resume_saved_session(); });
 }
 
 void AccountService::exit_tree() {

@@ -67,6 +67,9 @@ public:
     std::string pilot_sync_notice;
     std::string pilot_roster_ready;
     bool syncing_pilots = false;
+    // Whether entering the tree resumes the saved session. A node that only carries the shared
+    // session for another one (the weekly outbox's) sets it false before it enters.
+    bool resume_at_start = true;
 
     Signal<> session_changed;
     Signal<> changed;

@@ -183,6 +183,12 @@ void publish(const Object* source, const MaybeSession& session, const std::strin
     std::erase_if(r.watchers, [](ObjectId id) { return !alive(id); });
 }
 
+std::vector<ObjectId> watchers() {
+    auto& r = reg();
+    std::erase_if(r.watchers, [](ObjectId id) { return !alive(id); });
+    return r.watchers;
+}
+
 void set_verified_address(const std::string& uid, const std::string& address) {
     auto& r = reg();
     r.verified_uid = address.empty() ? std::string() : uid;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/object.hpp"
 #include "engine/net/game_server_client.hpp"
@@ -47,6 +48,8 @@ bool release_google(const Object* source, std::int64_t ticket);
 void watch(const Object* service);
 void unwatch(const Object* source);
 void publish(const Object* source, const MaybeSession& session, const std::string& address);
+// The live nodes that follow the shared session.
+std::vector<ObjectId> watchers();
 
 // The full address the server verified for the Google-linked session of `uid`, held in memory
 // only (never saved, logged or shown): set before that session is published, dropped with it.

@@ -130,6 +130,42 @@ std::map<std::string, Lock>& locks() {
 
 constexpr int MAX_SAVES = 6;
 
+// A generated name that could not be reserved under one session is not tried again under it:
+// every sync of the pilot (the roster's, the online page's, the friends') would otherwise send
+// its six saves again. A new session, the reconnection the player is told about, tries again.
+struct Refusal {
+    std::string session;
+    std::string name;
+};
+std::map<std::string, Refusal>& refusals() {
+    static std::map<std::string, Refusal> table;
+    return table;
+}
+std::string session_key(const AccountService& s) {
+    if (!s.session) return {};
+    return s.session->user_id + "\n" + (s.session->refresh_token.empty() ? s.session->token : s.session->refresh_token);
+}
+bool refused_before(const AccountService& s, const std::string& profile, const std::string& name) {
+    const auto it = refusals().find(profile);
+    return it != refusals().end() && it->second.session == session_key(s) && it->second.name == name;
+}
+// The reservation's failure reaches every node of the account, so the pilots and account pages,
+// which read the garage's node, show it whichever node ran the sync.
+void spread_notice(const AccountService& s, const Record& failure) {
+    const auto notice = text_of(failure, "message");
+    for (const auto id : account_session::watchers()) {
+        auto* node = dynamic_cast<AccountService*>(Object::from_id(id));
+        if (!node || !node->session || node->session->user_id != s.session->user_id || node->pilot_sync_notice == notice)
+            continue;
+        node->pilot_sync_notice = notice;
+        node->changed.emit();
+    }
+}
+void note_refusal(const AccountService& s, const std::string& profile, const std::string& name, const Record& failure) {
+    refusals()[profile] = Refusal{session_key(s), name};
+    spread_notice(s, failure);
+}
+
 struct Run;
 struct SaveState {
     Record binding;
@@ -336,6 +372,13 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
     // A first save of a pilot that still carries its generated name reserves that name.
     const auto automatic = !found && text_of(binding, "version").empty() ? profiles::automatic_name(profile) : std::string();
     if (automatic.empty()) return send_save(run, state);
+    auto* service = run->current();
+    if (!service) return run->done(run->stopped("account_changed"));
+    if (refused_before(*service, profile, automatic)) {
+        auto failure = automatic_name_error();
+        spread_notice(*service, failure);
+        return run->done(std::move(failure));
+    }
     state->reserving = true;
     const Record probe{{"action", "capabilities"},
                        {"build", std::string(online_config::MODES_BUILD)},
@@ -368,7 +411,8 @@ void send_save(std::shared_ptr<Run> run, std::shared_ptr<SaveState> state) {
     if (state->reserving) save["automatic_name"] = true;
     ++state->sent;
     service->call_rpc("qz_online", save, [run, state, name](Record reply) {
-        if (!run->current()) return run->done(run->stopped("account_changed"));
+        auto* service_now = run->current();
+        if (!service_now) return run->done(run->stopped("account_changed"));
         if (reply.value("ok", false) != true) return run->done(refused(std::move(reply)));
         const auto answer = reply.value("value", Record::object());
         const auto reason = text_of(answer, "reason");
@@ -382,7 +426,11 @@ void send_save(std::shared_ptr<Run> run, std::shared_ptr<SaveState> state) {
             return send_save(run, state);
         }
         if (answer.value("conflict", Record()) == Record(true)) return run->done(fail("conflict", SAVE_CONFLICT));
-        if (reason == "names_unavailable" || (reason == "name_taken" && state->reserving)) return run->done(automatic_name_error());
+        if (reason == "names_unavailable" || (reason == "name_taken" && state->reserving)) {
+            auto failure = automatic_name_error();
+            if (state->reserving) note_refusal(*service_now, run->profile, profiles::automatic_name(run->profile), failure);
+            return run->done(std::move(failure));
+        }
         if (answer.value("saved", Record()) != Record(true)) return run->done(save_refusal(reason));
         const auto version = text_of(answer, "version");
         if (version.empty() || version.size() > 128) return run->done(fail("contract"));

@@ -5,17 +5,21 @@
 
 #include "game/cosmetics/catalog_v2.hpp"
 #include "game/cosmetics/store_access.hpp"
+#include "game/core/numbers.hpp"
 
 namespace velkstra::game::season_progress {
 
 namespace {
+// A count as a ledger that went through JSON may hold it: a whole real (300.0) counts as 300.
+long long whole_or_zero(const Record& v) { return std::max<long long>(0, numbers::whole(v).value_or(0)); }
+
 long long season_xp(const Record& ledger, std::string_view season) {
     if (!ledger.is_object() || !ledger.contains("seasons") || !ledger["seasons"].is_object()) return 0;
     const Record& seasons = ledger["seasons"];
     const std::string key(season);
     if (!seasons.contains(key) || !seasons[key].is_object()) return 0;
     const Record& xp = seasons[key].value("xp", Record(0));
-    return xp.is_number_integer() ? std::max<long long>(0, xp.get<long long>()) : 0;
+    return whole_or_zero(xp);
 }
 }  // namespace
 
@@ -63,9 +67,8 @@ std::string state(const Record& ledger, const Record& reward, const Record& prog
     if (store_access::owned(ledger, kind, id)) return started ? "Débloqué" : "Déjà acquis";
     if (!started) return "À venir";
     const Record& threshold = reward.value("season_xp", Record(0));
-    const long long need = threshold.is_number_integer() ? threshold.get<long long>() : 0;
-    const Record& xp = progress.value("xp", Record(0));
-    return (xp.is_number_integer() ? xp.get<long long>() : 0) < need ? "Verrouillée" : "Débloqué";
+    const long long need = whole_or_zero(threshold);
+    return whole_or_zero(progress.value("xp", Record(0))) < need ? "Verrouillée" : "Débloqué";
 }
 
 }  // namespace velkstra::game::season_progress

@@ -112,8 +112,8 @@ void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries
         line = local_text("Temps écoulé · 2 minutes atteintes · Les Docks", "Time limit · 2 minutes reached · The Docks");
     } else if (!records::get_bool(result, "draw")) {
         const int winner = static_cast<int>(records::get_int(result, "winner_slot", 0));
-        line = format(en ? "%s · last survivor · 8 pursuers" : "%s · dernier survivant · 8 poursuivants",
-                      records::get_text(game.pilots().public_pilot(winner), "name").c_str());
+        line = format(en ? "%s · last survivor · %d pursuers" : "%s · dernier survivant · %d poursuivants",
+                      records::get_text(game.pilots().public_pilot(winner), "name").c_str(), game.bot_count());
     } else {
         line = local_text("Deux camions à égalité · Les Docks", "Both trucks tied · The Docks");
     }

@@ -33,6 +33,8 @@ public:
     AccountPanel();
     // Builds the card and starts listening to `service`; called once, after the members are set.
     void open(AccountService* service);
+    // The account service the panel acts through, while it lives.
+    AccountService* service() const;
 
     std::function<void()> refresh_owner;  // the owner page's pilot list refresh, on closing
     std::string profile_id;
@@ -78,7 +80,6 @@ protected:
     void process(double delta) override;
 
 private:
-    AccountService* service() const;
     bool start();
     void finish(const std::string& text);
     void refresh_sign_in();

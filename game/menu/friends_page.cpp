@@ -30,12 +30,20 @@ namespace {
 
 using statistics_view::txt;
 
-constexpr std::size_t CODE_LENGTH = 23;
-
 std::unique_ptr<Label> words(const std::string& value, int size = 19, bool heading = false, const Color& color = ui_style::MUTED) {
     auto l = ui_style::label(value, size, heading, color);
     l->auto_translate = false;
     l->set_autowrap(true);
+    return l;
+}
+
+// Words that keep their one line beside a row's name: a wrapping label asks for no width, so the
+// name, which fills the row, would leave it none.
+std::unique_ptr<Label> row_words(const std::string& value, int size, const char* name) {
+    auto l = ui_style::label(value, size, false, ui_style::MUTED);
+    l->auto_translate = false;
+    l->set_name(name);
+    l->size_flags_vertical = size_flags::ShrinkCenter;
     return l;
 }
 
@@ -215,9 +223,7 @@ void FriendsPage::render() {
     if (auto* b = find_child_as<Button>("MyStatistics")) b->set_text(txt("MES STATISTIQUES", "MY STATISTICS"));
     const bool fresh = social && social->fresh;
     share_row->set_visible(selected_tab != "add" && selected_tab != "recent");
-    share_line->set_text(fresh && !name.empty() ? txt("MON NOM DE PILOTE : ", "MY DRIVER NAME: ") + name +
-                                                      (social->own_code.empty() ? std::string()
-                                                                                : txt(" · CODE : ", " · CODE: ") + social->own_code)
+    share_line->set_text(fresh && !name.empty() ? txt("MON NOM DE PILOTE : ", "MY DRIVER NAME: ") + name
                                                 : txt("Chaque pilote possède sa propre liste d’amis.", "Each driver has their own friend list."));
     copy_button->set_text(txt("COPIER MON NOM", "COPY MY NAME"));
     copy_button->set_disabled(!social || social->busy || !fresh || name.empty());
@@ -332,7 +338,7 @@ void FriendsPage::build_search() {
 void FriendsPage::pilot_row(const Record& row, int index, const std::string& kind) {
     const std::string pilot = records::get_text(row, "pilot");
     std::string name = records::get_text(row, "name");
-    if (name.empty()) name = txt("Pilote", "Driver");
+    if (name.empty()) name = "Pilote";  // never translated
     auto* plate = body->emplace_child<PanelContainer>("PilotRow_" + kind + "_" + std::to_string(index));
     plate->set_style(ui_style::panel(ui_style::PAPER, ui_style::LINE, 14));
     plate->size_flags_horizontal = size_flags::ExpandFill;
@@ -349,14 +355,14 @@ void FriendsPage::pilot_row(const Record& row, int index, const std::string& kin
     across->add(std::move(who));
     if (kind == "search") {
         std::string tag = pilot.size() >= 6 ? pilot.substr(pilot.size() - 6) : pilot;
-        across->add(words("#" + upper_code(tag), 17))->size_flags_vertical = size_flags::ShrinkCenter;
+        across->add(row_words("#" + upper_code(tag), 17, "PilotTag"));
     }
     auto act = [this, pilot](const std::string& action) {
         return [this, pilot, action] {
             if (tree()) tree()->call_deferred(this, [this, pilot, action] { run_action(action, pilot); });
         };
     };
-    auto note = [&](const std::string& text) { across->add(words(text, 18))->size_flags_vertical = size_flags::ShrinkCenter; };
+    auto note = [&](const std::string& text) { across->add(row_words(text, 18, "PilotRelation")); };
     if (kind == "friend") {
         action_button(*across, "Compare", txt("COMPARER", "COMPARE"), true)->pressed.connect(this, [this, pilot, name] {
             if (tree()) tree()->call_deferred(this, [this, pilot, name] { compare(pilot, name); });
@@ -465,11 +471,7 @@ void FriendsPage::open_search_dialog() {
     d->initial_value = entered_name;
     garage_->menu_root->add_child(std::move(made));
     d->build();
-    if (d->field) {
-        d->field->set_name("FriendName");
-        // A pilot code ("QZ-" and 20 hex digits) is longer than a name.
-        d->field->set_max_length(static_cast<int>(CODE_LENGTH));
-    }
+    if (d->field) d->field->set_name("FriendName");
     dialog_ = Handle<PilotNameDialog>(d);
     dialog_pilot_ = profiles::active();
     dialog_account_ = social->uid();
@@ -481,12 +483,9 @@ void FriendsPage::open_search_dialog() {
             dialog->show_error(txt("Connexion aux amis…", "Connecting to friends…"));
             return;
         }
-        const std::string typed = upper_code(text::trim_control(dialog->field ? dialog->field->text() : std::string()));
-        const bool code = PilotSocialService::valid_code(typed);
-        entered_name = code ? typed : dialog->value();
+        entered_name = dialog->value();
         close_search_dialog();
-        if (code) social->command("lookup", Record{{"code", entered_name}});
-        else social->command("search", Record{{"query", entered_name}});
+        social->command("search", Record{{"query", entered_name}});
         render();
     });
 }

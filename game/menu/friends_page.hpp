@@ -1,6 +1,6 @@
 // FriendsPage: the menu page "friends" ("AMIS"). It shows and edits the friend graph of the
 // active pilot through the root's pilot social service: friends, received and sent requests,
-// pilots met online, blocked pilots, and a search by pilot name or pilot code. Every list and
+// pilots met online, blocked pilots, and a search by pilot name. Every list and
 // action belongs to the pilot selected at that moment; the body is rebuilt only when what it
 // shows changed, so a poll that changes nothing keeps the scroll position.
 #pragma once

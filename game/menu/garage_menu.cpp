@@ -303,6 +303,14 @@ void GarageMenu::build_king_setup() {
         if (i > 0) wins_select->select(i - 1);
         refresh_rules();
     });
+    // On the online page a setting decides its note and action (a track the server lacks, more
+    // drivers than the group): the page redraws once the choice is made, after the tile's signal.
+    for (CompactChoice* tile : {track_select, participants_select, rounds_select, duration_select, difficulty_select})
+        tile->item_selected.connect(this, [this](int) {
+            if (tree()) tree()->call_deferred(this, [this] {
+                if (page == "online" && online_page) online_page->refresh();
+            });
+        });
     refresh_rules();
 }
 

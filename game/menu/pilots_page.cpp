@@ -427,7 +427,12 @@ void PilotsPages::backups_pressed() {
         if (PilotsPages* me = self.get()) me->refresh_profiles();
     };
     garage_->menu_root->add(std::move(panel));
-    made->open(garage_->store_account);
+    if (!saves_account_.get()) {
+        auto own = std::make_unique<AccountService>();
+        own->set_name("SavesAccount");
+        saves_account_ = Handle<AccountService>(static_cast<AccountService*>(add_child(std::move(own))));
+    }
+    made->open(saves_account_.get());
 }
 
 void PilotsPages::switch_to(const std::string& id) {

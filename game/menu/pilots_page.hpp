@@ -84,6 +84,8 @@ private:
     bool roster_full() const;
     std::string account_id() const;
     GarageMenu* garage_ = nullptr;
+    // The saves panel's account service: the page's own, made at the first opening and kept.
+    Handle<AccountService> saves_account_;
     Handle<PilotNameDialog> name_dialog_;
     Handle<PilotDeleteDialog> delete_dialog_;
     bool changed_connected_ = false;

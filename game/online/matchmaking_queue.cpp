@@ -79,6 +79,9 @@ bool MatchmakingQueue::valid_id(const Record& value) {
     return true;
 }
 
+// The per-second polls and the cancels go out beside the account's gateway, with its client and
+// session: they carry neither the gateway's stamps (`app_version`) nor the group service's command
+// fields (`features`, `flow`); the first group poll alone goes through the gateway, which stamps it.
 Record MatchmakingQueue::group_query(std::string_view action, std::string_view request, const Record& group) {
     Record out = Record::object();
     out["action"] = std::string(action);

@@ -169,6 +169,10 @@ void OnlineSearch::failed(const std::string& reason) {
     status_ = reason;
     preparation_.fail(token_, reason);
     changed.emit();
+    if (failure_shown) {
+        auto hook = failure_shown;
+        hook(reason);
+    }
 }
 
 bool OnlineSearch::match_ended(const std::string& reason) {

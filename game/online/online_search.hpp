@@ -62,6 +62,10 @@ public:
     /// Takes a failure of the group's search before its match (the group service's recovery,
     /// which releases the search through the group's race hook); unset: the search fails itself.
     std::function<void(const std::string&)> group_failed;
+    /// Takes a failure once the search has ended with it, to show it where the mode's session says
+    /// (a Coliseum or Fugitif search goes back to the online page, whose note gives the reason);
+    /// unset: the failure stays on the waiting panel, which offers to try again.
+    std::function<void(const std::string&)> failure_shown;
     /// Set by the session playing the assigned match once its first round is built; cleared by
     /// every search. From then on a failure is the match's, not the group's launch's.
     bool match_begun = false;

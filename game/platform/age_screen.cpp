@@ -11,6 +11,7 @@
 #include "engine/ui/ui_root.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/core/pilot_id.hpp"
+#include "game/platform/safety_service.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/services/age_access.hpp"
 #include "game/services/age_ranges.hpp"
@@ -143,7 +144,14 @@ void AgeScreen::secondary() {
 }
 
 void AgeScreen::privacy() {
-    message_->set_text(open_policy_ ? open_policy_() : std::string());
+    if (open_policy_) {
+        message_->set_text(open_policy_());
+        return;
+    }
+    // A service for the moment: it opens the page and says when the browser could not.
+    SafetyService opener;
+    opener.open_policy(false);
+    message_->set_text(opener.message);
 }
 
 void AgeScreen::close() {

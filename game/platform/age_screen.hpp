@@ -33,7 +33,7 @@ public:
         "L’âge enregistré sur cet appareil n’a pas pu être relu. Indique-le de nouveau ; le fichier endommagé est conservé.";
 
     // `open_policy` opens the privacy policy in the browser and answers the text to show when
-    // that failed ("" on success); absent, the button shows nothing.
+    // that failed ("" on success); absent, the safety service opens it.
     explicit AgeScreen(std::function<std::string()> open_policy = {});
 
     void select(const std::string& range);

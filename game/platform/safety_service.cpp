@@ -1,6 +1,7 @@
 #include "game/platform/safety_service.hpp"
 
 #include "engine/core/translation.hpp"
+#include "engine/os/url_opener.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
 #include "game/core/text.hpp"
@@ -12,7 +13,7 @@ namespace velkstra::game {
 namespace {
 
 std::function<bool(const std::string&)>& browser() {
-    static std::function<bool(const std::string&)> open;
+    static std::function<bool(const std::string&)> open = url_opener::open;
     return open;
 }
 

@@ -52,7 +52,8 @@ public:
 
     static std::string txt(const std::string& fr, const std::string& en);
     static std::string error_text(const std::string& reason);
-    // The browser: true when the page was handed to it. None installed: no browser.
+    // The browser: true when the page was handed to it. The desktop's opener unless replaced;
+    // an empty one means no browser.
     static void set_browser(std::function<bool(const std::string& url)> open);
     // A player row as kept, or an empty record when it is unusable.
     static Record clean_player(const Record& row, bool recent);

@@ -7,6 +7,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/utf8.hpp"
 #include "engine/crypto/crypto.hpp"
+#include "engine/os/url_opener.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/services/age_access.hpp"
 #include "game/services/mobile_policy.hpp"
@@ -96,6 +97,7 @@ UpdateService::UpdateService() : UpdateService(Options{}) {}
 
 UpdateService::UpdateService(Options options) : options_(std::move(options)) {
     if (!options_.transport) options_.transport = net::curl_transport();
+    if (!options_.open_url) options_.open_url = url_opener::open;
 }
 
 UpdateService::~UpdateService() {

@@ -61,7 +61,7 @@ public:
     struct Options {
         std::shared_ptr<net::HttpTransport> transport;  // the libcurl one when null
         NativeUpdater* native = nullptr;                 // not owned
-        std::function<bool(const std::string& url)> open_url;  // the browser; absent: fails
+        std::function<bool(const std::string& url)> open_url;  // the browser; absent: the desktop's opener
     };
 
     UpdateService();

@@ -210,7 +210,18 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
             KingOnlineSession* session = &king_session(*owner);
             OnlineSearch* search = entry.search;
             search->join_match = [session, search](const Record& assignment) { session->join(*search, assignment); };
+            // A King search that fails stays on the panel, which offers to search again.
+            search->failure_shown = nullptr;
         } else {
+            // A Coliseum or Fugitif search that fails goes back to the online page, whose note
+            // says why (as the match's session does when it leaves with a reason).
+            entry.search->failure_shown = [menu, panel = entry.panel](const std::string& reason) {
+                panel->return_to_garage("online");
+                if (menu->online_page && !reason.empty()) {
+                    menu->online_page->failure = reason;
+                    menu->online_page->refresh();
+                }
+            };
             // A Coliseum or Fugitif search plays its match through a session of its own, made
             // under the tree's root for each assignment (the main scene steps aside meanwhile).
             OnlineSearch* search = entry.search;

@@ -262,7 +262,16 @@ void RoundResults::display(const MatchState& m, const std::vector<std::string>& 
     for (const int w : complete ? m.champions : m.round_winners)
         if (w >= 0 && w < count && !contains(winners, w)) winners.push_back(w);
     const int local = count > 0 ? static_cast<int>(std::clamp<std::int64_t>(records::get_int(context, "local_slot"), 0, count - 1)) : 0;
-    auto name_of = [&](int slot) { return slot < static_cast<int>(names.size()) ? names[slot] : std::string(); };
+    // The pilots of the context are the table's; the subtitle and the details name the same
+    // drivers (a weekly round's `names` may be another list's).
+    const Record pilots = context.contains("pilots") ? context["pilots"] : Record::array();
+    std::vector<std::string> shown(static_cast<std::size_t>(count));
+    for (int slot = 0; slot < count; ++slot) {
+        const bool known = slot < static_cast<int>(pilots.size()) && pilots[slot].is_object();
+        const std::string listed = known ? records::get_text(pilots[slot], "name") : std::string();
+        shown[slot] = !listed.empty() ? listed : slot < static_cast<int>(names.size()) ? names[slot] : std::string();
+    }
+    auto name_of = [&](int slot) { return slot >= 0 && slot < count ? shown[slot] : std::string(); };
     auto score_of = [&](int slot) { return slot < static_cast<int>(m.scores.size()) ? m.scores[slot] : 0.0; };
     auto wins_of = [&](int slot) { return slot < static_cast<int>(m.victories.size()) ? m.victories[slot] : 0; };
 
@@ -279,7 +288,6 @@ void RoundResults::display(const MatchState& m, const std::vector<std::string>& 
     subtitle->set_text(sub);
     table_title->set_text(complete ? "CLASSEMENT FINAL" : "CLASSEMENT PROVISOIRE");
 
-    const Record pilots = context.contains("pilots") ? context["pilots"] : Record::array();
     const Record models = context["models"];
     Record roster = Record::array();
     for (int slot = 0; slot < count; ++slot) {
@@ -302,7 +310,7 @@ void RoundResults::display(const MatchState& m, const std::vector<std::string>& 
         line->set_name("IdentityLine");
     }
 
-    build_details(m, names, count);
+    build_details(m, shown, count);
     details->hide();
     scroll->set_scroll_vertical(0);
     next_button->set_text(complete ? std::string("REJOUER  ›")

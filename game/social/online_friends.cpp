@@ -212,6 +212,8 @@ void OnlineFriends::clear_binding(bool initial) {
     invitations = Record::array();
     notice.clear();
     error.clear();
+    launch_failure_.clear();
+    acknowledgement_age_ = -1;
     cursor.clear();
     pilot_id.clear();
     profile_id.clear();
@@ -343,7 +345,10 @@ void OnlineFriends::run(std::shared_ptr<Op> op, Done done) {
     busy = !op->background;
     active = true;
     op->signature = view_signature();
-    if (!op->background) error.clear();
+    if (!op->background) {
+        error.clear();
+        launch_failure_.clear();
+    }
     if (op->action != "view" && op->action != "heartbeat") notice.clear();
     if (!op->background) changed.emit();
     account->authenticate([this, alive = Handle<OnlineFriends>(this), op, done](bool ok) {
@@ -525,9 +530,12 @@ void OnlineFriends::apply(const Op& op, const Record& reply) {
     }
     if (!ok) error = message(records::get_text(reply, "reason", "service"));
     else if (const std::string r = records::get_text(party, "reason"); !r.empty()) error = message(r);
+    if (error.empty()) error = launch_failure_;
     if (ok && op.action == "invite") notice = txt("Invitation envoyée.", "Invitation sent.");
     if (records::get_bool(reply, "join_requested")) notice = txt("Demande envoyée au chef du groupe.", "Request sent to the group leader.");
+    if ((ok && op.action == "invite") || records::get_bool(reply, "join_requested")) acknowledgement_age_ = 0;
     if (had_group && !has_group()) {
+        launch_failure_.clear();
         launch_snapshots_.clear();
         release_race();
         if (op.action != "leave" && op.action != "dissolve")
@@ -552,6 +560,8 @@ void OnlineFriends::apply(const Op& op, const Record& reply) {
         const std::string key = records::get_text(l, "party") + ":" + l.value("generation", Record(0)).dump();
         if (key != launched) {
             launched = key;
+            if (error == launch_failure_) error.clear();
+            launch_failure_.clear();
             release_race();
             launch_ready.emit(l);
         }
@@ -600,7 +610,7 @@ void OnlineFriends::recover_group_launch(const std::string& reason) {
     release_race();
     command("view", Record::object(), [this, alive = Handle<OnlineFriends>(this), reason](Record) {
         if (!alive.get() || !tree()) return;
-        if (error.empty()) error = reason;
+        if (error.empty()) error = launch_failure_ = reason;
         changed.emit();
         if (group_return) group_return();
     });
@@ -608,6 +618,16 @@ void OnlineFriends::recover_group_launch(const std::string& reason) {
 
 void OnlineFriends::process(double delta) {
     if (!profile_id.empty() && profile_id != profiles::active()) clear_binding(false);
+    // The acknowledgement of the player's own action has been read: it goes, while what others
+    // did to the group (a new leader, a removal) stays until the next action.
+    if (acknowledgement_age_ >= 0 && (acknowledgement_age_ += delta) >= ACKNOWLEDGEMENT_SECONDS) {
+        acknowledgement_age_ = -1;
+        if (notice == txt("Invitation envoyée.", "Invitation sent.") ||
+            notice == txt("Demande envoyée au chef du groupe.", "Request sent to the group leader.")) {
+            notice.clear();
+            changed.emit();
+        }
+    }
     if (!active || in_flight_ || !enabled()) return;
     poll_clock += delta;
     if (poll_clock < (has_group() ? 2.0 : 5.0)) return;

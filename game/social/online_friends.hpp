@@ -71,6 +71,8 @@ public:
     void cancel_group_launch(Done done = {});
     void recover_group_launch(const std::string& reason);
     static std::string message(const std::string& reason);
+    // How long the acknowledgement of an invitation or a join request stays in `notice`.
+    static constexpr double ACKNOWLEDGEMENT_SECONDS = 6.0;
     static std::string stable_key(const Record& value);
     void age_access_changed();
     // The window is closing or the application goes to the background.
@@ -129,6 +131,12 @@ private:
     void acknowledge();
     std::string view_signature() const;
     bool still(const Op& op) const;
+
+    // Why the group's last launch failed before its match: it stays the error through the
+    // background refreshes that follow, until the player acts or the group is gone.
+    std::string launch_failure_;
+    // Seconds the acknowledgement of the player's own invitation or join request has stood.
+    double acknowledgement_age_ = -1;
 
     bool started_ = false;
     std::vector<std::function<void()>> waiting_start_;

@@ -181,7 +181,11 @@ void WeeklyLocal::admit(AccountService* account, const std::string& local_profil
         me->active = entry;
         me->active["key"] = key;
         if (!me->retained_) {
-            auto* own = static_cast<AccountService*>(me->add_child(std::make_unique<AccountService>()));
+            // It carries the garage's session on, through scenes without the garage: it never
+            // resumes a saved one itself.
+            auto retained = std::make_unique<AccountService>();
+            retained->resume_at_start = false;
+            auto* own = static_cast<AccountService*>(me->add_child(std::move(retained)));
             own->set_name("WeeklyAccount");
             me->retained_ = own;
         }

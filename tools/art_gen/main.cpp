@@ -558,6 +558,69 @@ void padlock(const fs::path& out) {
     c.save(out);
 }
 
+// --- touch controls (1254 square, transparent) ---
+// The pedals and the steering stick are drawn inside the regions the controls crop out of these
+// pictures (their `crop` rectangles), so the margins around stay clear.
+
+const Rgb RUBBER = hex(0x2B3138);
+const Rgb STEEL = hex(0xB9C2CC);
+const Rgb ACCENT = hex(0xFF6B35);
+
+// A ridged pedal plate filling the region at `o` of size `s`, with `mark` drawn over its middle.
+void pedal(V2 o, V2 s, const Sdf& mark, Rgb colour, const fs::path& out) {
+    Canvas c(1254, 1254, INK, 0.0);
+    const V2 mid = o + s * 0.5;
+    const double r = std::min(s.x, s.y) * 0.14;
+    c.draw(rounded_box(mid, s * 0.5, r), STEEL);
+    c.draw(rounded_box(mid, s * 0.5 - V2{26, 26}, r * 0.8), RUBBER);
+    const double left = o.x + s.x * 0.16, right = o.x + s.x * 0.84;
+    for (double y = o.y + s.y * 0.14; y < o.y + s.y * 0.88; y += s.y * 0.09)
+        c.draw(segment({left, y}, {right, y}, 13), hex(0x3C444D));
+    c.draw(mark, colour);
+    c.save(out);
+}
+
+void pedal_art(const fs::path& dir) {
+    // The accelerator (region 222, 88, 861 × 1099): an arrow pointing forward.
+    const V2 g{222 + 861 / 2.0, 88 + 1099 / 2.0};
+    pedal({222, 88}, {861, 1099},
+          unite({polygon({g + V2{0, -190}, g + V2{170, 10}, g + V2{-170, 10}}), rounded_box(g + V2{0, 90}, {62, 110}, 12)}),
+          hex(0xFF9800), dir / "pedal_accelerator.png");
+    // The brake, which also reverses (region 134, 245, 1043 × 886): two bars over a back arrow.
+    const V2 b{134 + 1043 / 2.0, 245 + 886 / 2.0};
+    pedal({134, 245}, {1043, 886},
+          unite({rounded_box(b + V2{-70, -60}, {36, 140}, 12), rounded_box(b + V2{70, -60}, {36, 140}, 12),
+                 polygon({b + V2{-150, 180}, b + V2{-40, 110}, b + V2{-40, 250}}), rounded_box(b + V2{50, 180}, {100, 26}, 10)}),
+          hex(0xF6C945), dir / "pedal_brake_reverse.png");
+}
+
+void joystick_art(const fs::path& dir) {
+    {
+        // The base (region 49, 43, 1149 × 1140): a ring with the two steering directions.
+        Canvas c(1254, 1254, INK, 0.0);
+        const V2 m{49 + 1149 / 2.0, 43 + 1140 / 2.0};
+        const double r = 1140 / 2.0 - 4;
+        c.draw(circle(m, r), RUBBER, 0.85);
+        c.draw([m, r](V2 p) { return std::abs(len(p - m) - (r - 22)) - 14; }, STEEL);
+        c.draw([m, r](V2 p) { return std::abs(len(p - m) - r * 0.42) - 6; }, hex(0x4A535D));
+        for (const double side : {-1.0, 1.0})
+            c.draw(polygon({m + V2{side * (r - 70), 0}, m + V2{side * (r - 190), -90}, m + V2{side * (r - 190), 90}}), PAPER);
+        c.save(dir / "joystick_base.png");
+    }
+    {
+        // The thumb (region 78, 76, 1094 × 1090): a domed knob with a grip ring.
+        Canvas c(1254, 1254, INK, 0.0);
+        const V2 m{78 + 1094 / 2.0, 76 + 1090 / 2.0};
+        const double r = 1090 / 2.0 - 4;
+        c.draw(circle(m, r), hex(0x1F252C));
+        c.draw(circle(m, r - 40), hex(0xE9EDF1));
+        c.draw(circle(m + V2{-r * 0.18, -r * 0.2}, r * 0.45), PAPER, 0.8);
+        c.draw([m, r](V2 p) { return std::abs(len(p - m) - r * 0.62) - 12; }, STEEL);
+        c.draw(circle(m, r * 0.16), ACCENT);
+        c.save(dir / "joystick_thumb.png");
+    }
+}
+
 // --- number atlas (1280 × 1280, transparent, ink digits) ---
 
 // Segments of a digit in a unit box (y down): a top, b top right, c bottom right, d bottom,
@@ -821,6 +884,8 @@ int main(int argc, char** argv) {
     icon_sheet(root / "progression/icons.png");
     padlock(root / "progression/locked.png");
     numbers(under(root, number_atlas::PATH));
+    pedal_art(root / "controls/art");
+    joystick_art(root / "controls/art");
     king_art(root / "menu/modes/king.png");
     fugitif_art(root / "menu/modes/fugitif.png");
     coliseum_art(root / "menu/modes/coliseum.png");

@@ -328,6 +328,46 @@ TEST_F(RosterSyncTest, AGeneratedNameIsReservedAndDrawnAgainLongerWhileTaken) {
     EXPECT_EQ(profiles::title(profiles::ids().at(0)), sent.back()["name"]);
     EXPECT_FALSE(server.state()["modules"]["online"].contains(second) &&
                  !server.state()["modules"]["online"][second]["pilots"].empty());
+
+    // Under the same session every other sync of the pilot (another page's node, a second
+    // attempt) gives the same failure without reserving again; that node shows the notice too.
+    AccountService* other = add_service();
+    ASSERT_TRUE(run_until([&] { return other->session.has_value(); }));
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    for (AccountService* node : {svc, other}) {
+        std::optional<Record> again;
+        pilot_cloud_sync::sync(*node, profiles::ids().at(0), [&](Record r) { again = std::move(r); });
+        ASSERT_TRUE(run_until([&] { return again.has_value(); }));
+        EXPECT_EQ(again->value("reason", ""), "names_unavailable");
+    }
+    EXPECT_TRUE(saves().empty()) << "one reservation per session, not one per sync";
+    EXPECT_EQ(other->pilot_sync_notice, svc->pilot_sync_notice);
+
+    // A reconnection tries again.
+    out = false;
+    svc->sign_out([&] { out = true; });
+    ASSERT_TRUE(run_until([&] { return out; }));
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    taken(6);
+    google_login("g-names-2");
+    EXPECT_EQ(saves().size(), 6u);
+}
+
+TEST_F(RosterSyncTest, AReservationThatFailsForAGuestReachesThePagesNode) {
+    // A guest has no roster sync: the online page's own node runs the sync, and the pilots and
+    // account pages read another node.
+    AccountService* pages = add_service();
+    std::string pilot;
+    AccountService* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(sign_in_new_guest(server, pilot, page));
+    ASSERT_TRUE(run_until([&] { return pages->session.has_value(); }));
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"}, {"skip", 2},
+                                      {"count", 6}, {"payload", {{"saved", false}, {"reason", "name_taken"}}}}));
+    std::optional<Record> result;
+    pilot_cloud_sync::sync(*page, profiles::active(), [&](Record r) { result = std::move(r); });
+    ASSERT_TRUE(run_until([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value("reason", ""), "names_unavailable");
+    EXPECT_EQ(pages->pilot_sync_notice, result->value("message", "")) << "the pilots page reads this node";
 }
 
 TEST_F(RosterSyncTest, HostileCopiesAreRefusedAndNothingLocalChanges) {

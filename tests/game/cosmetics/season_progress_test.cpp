@@ -75,6 +75,8 @@ TEST_F(SeasonProgress, ARunningSeasonWalksTheTrack) {
         {Record{{"seasons", "broken"}}, 0, 0, 125, 125, 0, 125},
         {ledger(-40), 0, 0, 125, 125, 0, 125},
         {Record{{"seasons", {{"season1", {{"xp", 1.5}}}}}}, 0, 0, 125, 125, 0, 125},
+        // A ledger that went through JSON elsewhere may hold a whole count as a real.
+        {Record{{"seasons", {{"season1", {{"xp", 300.0}}}}}}, 300, 2, 375, 75, 50, 125},
     };
     for (const Case& c : cases) {
         const Record v = season_progress::view(c.ledger);

@@ -34,12 +34,14 @@ struct ResultsScreen {
     FugitifResults* screen = nullptr;
     SoloSeries series;
 
-    explicit ResultsScreen(bool duel = false) {
+    explicit ResultsScreen(bool duel = false, int bots = 4) {
         translation::set_locale("fr");
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
         setup.render_enabled = false;
         setup.duel = duel;
+        setup.bot_count = bots;
+        setup.online_settings = duel;  // a duel with its own settings fields the pursuers asked for
         setup.session_id = "results-round";
         made->configure(std::move(setup));
         match = tree.root()->add(std::move(made));
@@ -141,13 +143,14 @@ TEST(FugitifResults, DuelVerdictsForTheLocalSeat) {
         bool cup;
         const char* subtitle_end;
     } cases[] = {
-        {result("finished", "elimination", 0), "VICTOIRE !", true, " · dernier survivant · 8 poursuivants"},
-        {result("finished", "elimination", 1), "DÉFAITE", false, " · dernier survivant · 8 poursuivants"},
+        // The pursuers the match fielded, not a fixed count.
+        {result("finished", "elimination", 0), "VICTOIRE !", true, " · dernier survivant · 6 poursuivants"},
+        {result("finished", "elimination", 1), "DÉFAITE", false, " · dernier survivant · 6 poursuivants"},
         {result("finished", "time_limit", -1, true), "ÉGALITÉ", false, "Temps écoulé · 2 minutes atteintes · Les Docks"},
         {result("finished", "elimination", -1, true), "ÉGALITÉ", false, "Deux camions à égalité · Les Docks"},
     };
     for (const auto& c : cases) {
-        ResultsScreen s(true);
+        ResultsScreen s(true, 6);
         s.series.configure(1);
         s.show(c.result);
         EXPECT_EQ(s.ui.text_of("ResultsStage"), "FUGITIF · PARTIE TERMINÉE");
@@ -157,6 +160,11 @@ TEST(FugitifResults, DuelVerdictsForTheLocalSeat) {
         EXPECT_TRUE(sub.size() >= std::strlen(c.subtitle_end) && sub.ends_with(c.subtitle_end)) << sub;
         EXPECT_EQ(s.ui.text_of("ResultsTableTitle"), "CLASSEMENT");
     }
+    ResultsScreen s(true, 4);
+    s.series.configure(1);
+    translation::set_locale("en");
+    s.show(result("finished", "elimination", 0));
+    EXPECT_TRUE(s.ui.text_of("ResultsSubtitle").ends_with(" · last survivor · 4 pursuers")) << s.ui.text_of("ResultsSubtitle");
 }
 
 TEST(FugitifResults, EnglishGuestAndASecondDisplay) {

@@ -10,6 +10,8 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/ui_harness.hpp"
+#include "engine/core/translation.hpp"
+#include "game/progression/profiles.hpp"
 #include "game/menu/friends_page.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/menu_host.hpp"
@@ -137,6 +139,74 @@ TEST_F(FriendsPageTest, OneConfirmationAtATimeAndStaleListsInviteARefresh) {
     ui->frame();
     EXPECT_TRUE(ui->exists("FriendsRefreshInvite"));
     EXPECT_EQ(ui->text_of("FriendsStatus"), "Connexion aux amis interrompue. Réessaie.");
+}
+
+TEST_F(FriendsPageTest, ShareLineSearchFieldAndUnnamedRowsKeepToNames) {
+    garage->navigate("friends");
+    ASSERT_TRUE(settle());
+    // The share line gives the name alone, whatever else the service knows of the pilot.
+    EXPECT_EQ(ui->text_of("FriendsShareLine"), "MON NOM DE PILOTE : " + profiles::title(profiles::active()));
+
+    // The search field takes a name's 18 characters, and what it holds is searched as a name,
+    // even when it was typed as a pilot code.
+    ASSERT_TRUE(ui->tap("Tab_add"));
+    ui->frame();
+    ASSERT_TRUE(ui->tap("OpenFriendSearch"));
+    ui->frame();
+    ui->frame();
+    auto* dialog = ui->find_as<game::PilotNameDialog>("FriendSearchDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->field->grab_focus();
+    ui->type("QZ-0123456789abcdef0123");
+    ui->frame();
+    EXPECT_EQ(dialog->field->text(), "QZ-0123456789abcde");
+    ASSERT_TRUE(ui->tap("ConfirmName"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->entered_name, "QZ-0123456789abcde");
+    EXPECT_EQ(records::get_text(page->social->search_result, "query"), "QZ-0123456789abcde");
+
+    // A row without a name reads "Pilote" in either language.
+    translation::set_locale("en");
+    page->social->search_result = Record{{"query", "Pi"},
+                                         {"more", false},
+                                         {"results", Record::array({Record{{"pilot", "p_" + std::string(32, 'a')},
+                                                                           {"name", ""},
+                                                                           {"relation", "none"}}})}};
+    page->render();
+    ui->frame();
+    translation::set_locale("fr");
+    EXPECT_EQ(ui->text_of("PilotName"), "Pilote");
+}
+
+TEST_F(FriendsPageTest, ASearchRowGivesItsTagAndRelationTheirWidthBesideALongName) {
+    garage->navigate("friends");
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(ui->tap("Tab_add"));
+    ui->frame();
+    for (const char* relation : {"accepted", "outgoing"}) {
+        SCOPED_TRACE(relation);
+        page->social->search_result =
+            Record{{"query", "Ma"},
+                   {"more", false},
+                   {"results", Record::array({Record{{"pilot", "p_" + std::string(26, 'a') + "b1c2d3"},
+                                                     {"name", "Maximilien-Alexandre"},
+                                                     {"relation", relation}}})}};
+        page->render();
+        ui->frame();
+        ui->frame();
+        auto* name = ui->find_as<Label>("PilotName");
+        auto* tag = ui->find_as<Label>("PilotTag");
+        auto* note = ui->find_as<Label>("PilotRelation");
+        auto* row = ui->find("PilotRow_search_0");
+        ASSERT_TRUE(name && tag && note && row);
+        EXPECT_EQ(tag->text(), "#B1C2D3");
+        for (Label* words : {tag, note}) EXPECT_GE(words->size().x, words->get_minimum_size().x - 0.5f) << words->text();
+        EXPECT_GT(note->size().x, 40.0f) << "the note is read on one line";
+        const Rect2 n = name->global_rect(), t = tag->global_rect(), r = note->global_rect(), box = row->global_rect();
+        EXPECT_LE(n.position.x + n.size.x, t.position.x) << "the tag stands after the name";
+        EXPECT_LE(t.position.x + t.size.x, r.position.x) << "the note stands after the tag";
+        EXPECT_LE(r.position.x + r.size.x, box.position.x + box.size.x) << "inside the card";
+    }
 }
 
 }  // namespace

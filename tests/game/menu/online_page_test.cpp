@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../account/account_fixture.hpp"
+#include "engine/core/clock.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/core/translation.hpp"
@@ -120,6 +121,33 @@ TEST_F(OnlinePageTest, CapabilitiesLeadToTheNoteAndTheGateOfTheirCase) {
         EXPECT_EQ(action_disabled(), c.disabled);
         EXPECT_EQ(shown(page->retry_button), c.retry);
     }
+}
+
+TEST_F(OnlinePageTest, PickingATrackTheServerLacksRedrawsTheNoteAtOnce) {
+    Record capabilities = full_capabilities();
+    capabilities["selene_v3_modes"] = {"fugitif"};
+    show(&capabilities);
+    page->choose("ramp");
+    garage->track_select->select(0);
+    page->refresh();
+    ui->frame();
+    ASSERT_EQ(note(), "Recherche selon les réglages et les places disponibles.");
+    // The player's pick in the tile's overlay, with nothing else pressed afterwards.
+    garage->track_select->open_picker();
+    ui->frame();
+    ASSERT_GT(garage->track_select->option_buttons.size(), 3u);
+    garage->track_select->option_buttons[3]->pressed.emit();
+    run_frames(2);
+    ui->frame();
+    EXPECT_EQ(note(), "Ce circuit attend la mise à jour du serveur. Choisis un autre circuit.");
+    EXPECT_TRUE(action_disabled());
+    garage->track_select->open_picker();
+    ui->frame();
+    garage->track_select->option_buttons[0]->pressed.emit();
+    run_frames(2);
+    ui->frame();
+    EXPECT_EQ(note(), "Recherche selon les réglages et les places disponibles.");
+    EXPECT_FALSE(action_disabled());
 }
 
 TEST_F(OnlinePageTest, PublicMatchesHideTheSettingsAndCloseFugitif) {
@@ -464,6 +492,79 @@ TEST_F(WaitingPanelTest, HidingThePanelDuringTheHandOverKeepsTheMenu) {
     EXPECT_TRUE(garage->is_visible());
     panel->refresh();
     EXPECT_FALSE(panel->showing()) << "a refresh of a hidden panel shows nothing";
+}
+
+// A search that fails, started as the online page starts it (through the main scene's online
+// entry): Coliseum and Fugitif go back to the online page, whose note gives the reason; King stays
+// on the waiting panel, which offers to search again.
+class EntryFailureTest : public OnlinePageTest {
+protected:
+    void SetUp() override {
+        OnlinePageTest::SetUp();
+        show(nullptr);
+        scene = tree->root()->add_child(std::make_unique<Node>("Scene"));
+        attach_online_entry(*scene, *garage, {}, [] { return Record{{"name", "Zoé"}}; });
+        server.control({{"op", "queue"}, {"fill_after", 100000}});
+    }
+    Node* scene = nullptr;
+};
+
+TEST_F(EntryFailureTest, ColiseumAndFugitifFailuresAreThePagesNoteKingsStayOnThePanel) {
+    struct Case {
+        const char* mode;
+        bool timeout;        // 180 s pass; else the double answers the poll "cancelled"
+        const char* reason;
+        bool on_page;
+    };
+    const Case cases[] = {
+        {"coliseum", true, "La recherche a expiré. Réessaie.", true},
+        {"king", true, "La recherche a expiré. Réessaie.", false},
+        // Last: the double still holds this entry, which its scripted answer never cancelled.
+        {"fugitif", false, "Recherche annulée.", true},
+    };
+    double offset = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        show(nullptr);
+        page->choose(modes::menu_id(c.mode));
+        ui->frame();
+        garage->multiplayer_requested.emit(std::string("online:") + c.mode);
+        OnlineEntry entry = online_entry(*scene);
+        ASSERT_NE(entry.search, nullptr);
+        ASSERT_TRUE(entry.search->active());
+        MatchmakingQueue* queue = entry.search->queue();
+        queue->clock = [&offset] { return velkstra::clock::monotonic_seconds() + offset; };
+        ASSERT_TRUE(run_until([&] {
+            tree->iteration(1.0 / 60.0);
+            return entry.search->preparation().confirmed.count("service") > 0 || !entry.search->active();
+        }));
+        ASSERT_TRUE(entry.search->active()) << entry.search->preparation().error;
+        if (c.timeout) offset += MatchmakingQueue::SEARCH_TIMEOUT_SECONDS + 1;
+        else server.control({{"op", "fault"}, {"path", RPC}, {"action", "poll"}, {"kind", "answer"}, {"count", -1},
+                             {"payload", Record{{"state", "cancelled"}}}});
+        ASSERT_TRUE(run_until([&] {
+            tree->iteration(1.0 / 60.0);
+            return !entry.search->active();
+        }, 10));
+        // The page probes again as it shows; the reason is its note once the probe has answered.
+        ASSERT_TRUE(run_until([&] {
+            tree->iteration(1.0 / 60.0);
+            return !page->checking;
+        }));
+        run_frames(3);
+        ui->frame();
+        EXPECT_EQ(entry.search->preparation().error, c.reason);
+        EXPECT_EQ(entry.panel->showing(), !c.on_page);
+        if (c.on_page) {
+            EXPECT_TRUE(garage->is_visible());
+            EXPECT_EQ(page->failure, c.reason);
+            EXPECT_EQ(note(), c.reason);
+        } else {
+            EXPECT_EQ(ui->text_of("WaitingError"), c.reason);
+            entry.panel->return_to_garage("online");
+        }
+        server.control({{"op", "clear_faults"}});
+    }
 }
 
 // A friends group's King launch through the main scene's online entry. The group service holds

@@ -12,6 +12,8 @@
 #include "engine/core/translation.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/localization/english_translation.hpp"
+#include "game/account/account_service.hpp"
+#include "game/menu/account_panel.hpp"
 #include "game/menu/cloud_progression.hpp"
 #include "game/menu/pilot_dialogs.hpp"
 #include "game/menu/pilots_page.hpp"
@@ -210,6 +212,25 @@ TEST(PilotsPage, OverAResumableMatchEveryChangeIsRefused) {
     s.page().delete_pressed();
     EXPECT_EQ(s.page().name_dialog(), nullptr);
     EXPECT_EQ(s.page().delete_dialog(), nullptr);
+}
+
+// The saves panel acts through the page's own account service, the same at every opening, so
+// its busy state and messages are not the garage's.
+TEST(PilotsPage, TheSavesPanelActsThroughThePagesOwnAccountService) {
+    PilotsVisit s;
+    AccountService* first = nullptr;
+    for (int opening = 0; opening < 2; ++opening) {
+        s.page().backups_pressed();
+        s.ui.frame();
+        auto* panel = dynamic_cast<AccountPanel*>(s.garage->menu_root->find_child("AccountPanel", false));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->service(), nullptr);
+        EXPECT_NE(panel->service(), s.garage->store_account);
+        if (!first) first = panel->service();
+        EXPECT_EQ(panel->service(), first) << "kept for the next opening";
+        panel->queue_free();
+        s.ui.frame();
+    }
 }
 
 TEST(PilotsPage, PressingARowSwitchesPilotAndComesBack) {

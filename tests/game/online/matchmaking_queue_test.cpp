@@ -216,6 +216,26 @@ TEST_F(QueueTest, APublicColiseumSearchSyncsThenEnqueuesInOrderThenPollsEverySec
     EXPECT_EQ(statuses.back(), waiting) << "a waiting reply is passed on as it is";
 }
 
+TEST(QueueQueries, PollAndCancelTextsArePinned) {
+    // The queue sends these itself, beside the account's gateway: they carry no gateway stamps
+    // (app_version) nor the group service's command fields (features, flow), only the request and,
+    // in a group search, the group's binding. What the double reads of them must not drift.
+    const Record launch{{"party", "grp-1"}, {"pilot", "cp-1"}, {"build", "qz-modes-v9"}, {"mode", "king"}};
+    const struct {
+        const char* action;
+        Record group;
+        const char* text;
+    } cases[] = {
+        {"poll", Record(), R"({"action":"poll","request":"r1"})"},
+        {"cancel", Record(), R"({"action":"cancel","request":"r1"})"},
+        {"poll", launch, R"({"action":"poll","request":"r1","party":"grp-1","pilot":"cp-1","social_version":1,"build":"qz-modes-v9"})"},
+        {"cancel", launch, R"({"action":"cancel","request":"r1","party":"grp-1","pilot":"cp-1","social_version":1,"build":"qz-modes-v9"})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(records::to_json(game::MatchmakingQueue::group_query(c.action, "r1", c.group)), c.text);
+    // A launch record without a build names this build's.
+    EXPECT_EQ(game::MatchmakingQueue::group_query("poll", "r1", Record{{"party", "g"}})["build"], std::string(modes::BUILD));
+}
+
 TEST_F(QueueTest, NoTokenTicketOrRequestIdReachesALogLine) {
     std::string lines;
     const int sink = log::add_sink([&](log::Level, std::string_view text) { lines += std::string(text) + "\n"; });

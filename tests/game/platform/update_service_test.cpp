@@ -12,6 +12,7 @@
 #include "game/services/online_requirement.hpp"
 #include "game/services/update_channel.hpp"
 #include "support/loopback_server.hpp"
+#include "support/stand_in_opener.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_tls.hpp"
 #include "signed_manifest_support.hpp"
@@ -334,6 +335,18 @@ TEST_F(UpdateServiceTest, WithoutANativeUpdaterTheDownloadOpensInTheBrowser) {
     EXPECT_EQ(opened, std::vector<std::string>{server_.url("/velkstra-95.apk?build=1")});
     age_access::foreground(false);
     EXPECT_EQ(service.open_download(), Status::Unauthorized);
+}
+
+TEST_F(UpdateServiceTest, WithoutABrowserGivenThePackageGoesToTheDesktopOpener) {
+    declare_older();
+    test_support::StandInOpener opener;
+    UpdateService service;
+    service.start();
+    service.check();
+    settle(service);
+    ASSERT_EQ(service.status(), "available");
+    EXPECT_EQ(service.open_download(), Status::Ok);
+    EXPECT_EQ(opener.opened(), server_.url("/velkstra-95.apk?build=1"));
 }
 
 }  // namespace

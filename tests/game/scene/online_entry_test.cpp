@@ -84,11 +84,18 @@ TEST(OnlineEntry, AColiseumFallbackPlaysTheLocalSeriesOrSaysWhyItCouldNot) {
     }
     {
         // A fallback for another pilot starts nothing and shows no launch error.
+        // (The search itself may already have ended on the page with its own reason, here the age
+        // gate's: the fallback adds nothing to it.)
         Entry e;
         test_launch::Switches switches;
-        ASSERT_NE(e.search_answered(coliseum_fallback("someone-else")), nullptr);
+        e.garage->multiplayer_requested.emit("online:coliseum");
+        OnlineSearch* search = online_entry(*e.shell.scene).search;
+        ASSERT_TRUE(search && search->play_local);
+        ASSERT_NE(e.garage->online_page, nullptr);
+        const std::string before = e.garage->online_page->failure;
+        search->play_local(coliseum_fallback("someone-else"));
         EXPECT_TRUE(switches.asked.empty());
-        EXPECT_TRUE(e.garage->online_page == nullptr || e.garage->online_page->failure.empty());
+        EXPECT_EQ(e.garage->online_page->failure, before);
     }
 }
 

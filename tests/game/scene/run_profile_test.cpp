@@ -82,5 +82,28 @@ TEST(RunProfile, UsageSaysHowTheDataFolderIsChosen) {
     EXPECT_NE(usage.find("~/.local/share/velkstra"), std::string::npos) << usage;
 }
 
+TEST(RunProfile, UsageSaysWhichBuildsHaveTheLocalServerSwitches) {
+    // Every build but the shipped package reaches a game server on loopback; only the diagnostic
+    // upload's local switch needs a debug build.
+    const std::string usage = RunProfile::usage();
+    auto entry_of = [&](const std::string& option) {
+        // The option's entry: from the start of its line to the next option's line.
+        const std::size_t at = usage.find(option);
+        if (at == std::string::npos) return std::string();
+        const std::size_t start = usage.rfind("\n  --", at);
+        const std::size_t next = usage.find("\n  --", at);
+        const std::size_t from = start == std::string::npos ? 0 : start;
+        return usage.substr(from, next == std::string::npos ? std::string::npos : next - from);
+    };
+    for (const char* option : {"--qz-global-local=PORT", "--qz-private-local=PORT", "--qz-global-beta"}) {
+        SCOPED_TRACE(option);
+        const std::string entry = entry_of(option);
+        ASSERT_FALSE(entry.empty()) << usage;
+        EXPECT_EQ(entry.find("debug"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("every build but the shipped package"), std::string::npos) << entry;
+    }
+    EXPECT_NE(usage.find("in debug builds --qz-diagnostic-upload-local=PORT"), std::string::npos) << usage;
+}
+
 }  // namespace
 }  // namespace velkstra::game

@@ -292,3 +292,32 @@ TEST(RoundResults, TheStandingsOpenOnTheLeaderAndTheBadgeKeepsItsLineAtEverySize
         }
     }
 }
+
+TEST(RoundResults, SubtitleAndDetailsNameTheTablesPilots) {
+    // A weekly round hands over the seats' names of another list than its pilots: the screen
+    // names the table's drivers everywhere.
+    Screen s;
+    s.results->context_source = [] {
+        return Record{{"track", "LES DOCKS"},
+                      {"match_id", "w1"},
+                      {"pilots", {Record{{"name", "Pilote"}}, Record{{"name", "[BOT] Léo"}, {"bot", true}},
+                                  Record{{"name", ""}, {"bot", true}}}}};
+    };
+    s.results->display(match(2, 2, {4, 24, 1}, {0, 2, 0}, {1}, {1}), {"Pilote", "[BOT] Sam", "Oskar"}, 3);
+    s.ui.layout();
+    EXPECT_EQ(s.text("ResultsSubtitle"), "[BOT] Léo · Classement final · LES DOCKS");
+    std::vector<std::string> texts;
+    std::function<void(const Node&)> walk = [&](const Node& n) {
+        if (const auto* l = dynamic_cast<const Label*>(&n)) texts.push_back(l->text());
+        for (const auto& c : n.children()) walk(*c);
+    };
+    walk(*s.results);
+    bool leo_in_details = false;
+    for (const std::string& t : texts) {
+        EXPECT_EQ(t.find("[BOT] Sam"), std::string::npos) << t;
+        leo_in_details = leo_in_details || t.rfind("[BOT] Léo · ", 0) == 0;
+    }
+    EXPECT_TRUE(leo_in_details) << "the round details name the same driver";
+    // A pilot without a name keeps the seat's name.
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Oskar · 4,5 points"), texts.end());
+}

@@ -129,6 +129,39 @@ TEST_F(OnlineFriendsTest, LeavingAndBeingRemoved) {
     EXPECT_EQ(groups->notice, "Tu ne fais plus partie du groupe.");
 }
 
+// What the group overlay says after the player's invitation and after a launch that failed
+// before its match, while the background refreshes go on every 2 s.
+TEST_F(OnlineFriendsTest, AnInvitationsAcknowledgementFadesAndALaunchFailureOutlastsTheRefreshes) {
+    befriend();
+    ASSERT_TRUE(records::get_bool(run("create"), "ok"));
+    ASSERT_TRUE(records::get_bool(run("invite", Record{{"target", bruno}}), "ok"));
+    ASSERT_EQ(groups->notice, "Invitation envoyée.");
+    const auto heartbeats = [&] {
+        std::size_t n = 0;
+        for (const Record& p : payloads("qz_party")) n += p.value("action", Record()) == "heartbeat";
+        return n;
+    };
+    // Frames of 1/60 s: enough of them for the acknowledgement's time and for refreshes.
+    const auto seconds = [&](double s) {
+        const std::size_t before = heartbeats();
+        run_frames(static_cast<int>(s * 60));
+        EXPECT_TRUE(run_until([&] { return !groups->requesting(); }, 20));
+        return heartbeats() - before;
+    };
+    EXPECT_GT(seconds(OnlineFriends::ACKNOWLEDGEMENT_SECONDS + 1), 0u);
+    EXPECT_EQ(groups->notice, "") << "the invitation's acknowledgement does not linger";
+
+    as_bruno(Record{{"action", "accept"}, {"party", groups->party["id"]}, {"profile", Record{{"name", "Bruno"}}}});
+    const std::string why = "Le serveur de course est indisponible.";
+    groups->recover_group_launch(why);
+    ASSERT_TRUE(run_until([&] { return !groups->requesting() && !groups->error.empty(); }, 20));
+    EXPECT_EQ(groups->error, why);
+    EXPECT_GT(seconds(5), 0u);
+    EXPECT_EQ(groups->error, why) << "a background refresh keeps the reason the launch failed";
+    ASSERT_TRUE(records::get_bool(run("ready", Record{{"ready", true}}), "ok"));
+    EXPECT_EQ(groups->error, "") << "the player's next action clears it";
+}
+
 // Closing the window leaves the group the way going to the background does; a tree that never
 // made the service gets none made on the way out.
 TEST_F(OnlineFriendsTest, ClosingTheWindowLeavesTheGroup) {

@@ -12,6 +12,7 @@
 #include "game/touch/drive_pad.hpp"
 #include "game/touch/pedal_art.hpp"
 #include "engine/render/canvas.hpp"
+#include "engine/render/image.hpp"
 #include "game/touch/player_input.hpp"
 #include "game/touch/steering_joystick.hpp"
 #include "game/hud/race_ui_fixture.hpp"
@@ -317,6 +318,36 @@ TEST(PedalArt, PaintedPedalsKeepTheCropsProportionsAndShowTheirMarks) {
         EXPECT_GT(dark, image.width() * image.height() / 10) << k.kind << ": the ribbed rubber";
     }
     EXPECT_FALSE(pedal_art::texture("left", {10, 10}));
+}
+
+// The controls' art is drawn at build time where the pads and the stick look for it, each
+// picture covering the region they crop out of it, with clear margins around.
+TEST(ControlsArt, EachPictureIsInstalledAndHoldsItsArtInTheCroppedRegion) {
+    struct Case {
+        const char* file;
+        Rect2 crop;
+    };
+    for (const Case& k : {Case{"controls/art/pedal_accelerator.png", Rect2({222, 88}, {861, 1099})},
+                          Case{"controls/art/pedal_brake_reverse.png", Rect2({134, 245}, {1043, 886})},
+                          Case{"controls/art/joystick_base.png", Rect2({49, 43}, {1149, 1140})},
+                          Case{"controls/art/joystick_thumb.png", Rect2({78, 76}, {1094, 1090})}}) {
+        SCOPED_TRACE(k.file);
+        std::string error;
+        const auto image = Image::load(files::asset_path(k.file), &error);
+        ASSERT_TRUE(image.has_value()) << error;
+        EXPECT_GE(image->width(), int(k.crop.end().x));
+        EXPECT_GE(image->height(), int(k.crop.end().y));
+        const Vector2 mid = k.crop.center();
+        EXPECT_GT(image->get_pixel(int(mid.x), int(mid.y)).a, 0.8f) << "the art stands in the crop";
+        EXPECT_LT(image->get_pixel(int(k.crop.position.x) / 2, int(k.crop.position.y) / 2).a, 0.01f) << "the margin is clear";
+    }
+    // The pads then draw the installed picture, not the painted stand-in.
+    Controls c;
+    auto* gas = c.ui.find_as<DrivePad>("PadGas");
+    ASSERT_TRUE(gas);
+    const auto drawn = pictures_in(c.ui, gas->global_rect());
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NE(drawn[0].first, pedal_art::texture("gas", {861, 1099}));
 }
 
 TEST(JoystickPreferences, StoredValuesAreCleanedOnLoad) {

@@ -297,6 +297,11 @@ class QueueExchanges(DoubleCase):
                 if reply.get("state") == "assigned":
                     self.assertTrue(TICKET.fullmatch(reply["ticket"]), reply["ticket"])
                     self.assertTrue(reply["match_id"])
+                    # The instance plays every round of the format only when told to honour it.
+                    job = d.state()["modules"]["matches"][reply["match_id"]]["job"]
+                    self.assertEqual(job["options"].get("settings_version"), 1, job["options"])
+                    if reply.get("public_version") == 1:
+                        self.assert_has(job["options"], {"rounds": 2, "public_version": 1})
                 if reply.get("state") == "local":
                     options = reply["options"]
                     self.assert_has(options, {"public_version": 1, "rounds": 2, "duration": 90, "participants": 6,

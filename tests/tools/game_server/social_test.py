@@ -118,6 +118,30 @@ class Social(unittest.TestCase):
         self.assertNotIn("party", left)
         self.assertEqual(self.party(self.b, self.pb, "leave")["reason"], "group_unavailable")
 
+    def test_a_block_takes_the_one_who_blocks_out_of_the_shared_group(self):
+        blocks = [
+            ("account block", lambda: self.double.rpc(self.b, "qz_safety", {"action": "block", "target": self.a["uid"],
+                                                                           "reason": ""})),
+            ("pilot block", lambda: self.social(self.b, self.pb, "block", target=self.pa)),
+        ]
+        for name, block in blocks:
+            with self.subTest(name):
+                self.double.rpc(self.b, "qz_safety", {"action": "unblock", "target": self.a["uid"], "reason": ""})
+                self.social(self.b, self.pb, "unblock", target=self.pa)
+                for user, pilot in ((self.a, self.pa), (self.b, self.pb)):
+                    self.party(user, pilot, "leave")
+                self.befriend()
+                group = self.party(self.a, self.pa, "create", profile={"name": "Alice"})["party"]
+                self.party(self.a, self.pa, "invite", target=self.pb)
+                self.party(self.b, self.pb, "accept", party=group["id"], profile={"name": "Bruno"})
+                self.party(self.a, self.pa, "search", mode="king", options={})
+                self.assertTrue(block()["ok"] is not False)
+                # B is out; A, the leader, is alone in a group whose launch was called off.
+                self.assertNotIn("party", self.party(self.b, self.pb, "view"))
+                alone = self.party(self.a, self.pa, "view")["party"]
+                self.assertEqual([m["pilot"] for m in alone["members"]], [self.pa])
+                self.assertEqual(alone["phase"], "idle")
+
     def test_the_graph_survives_a_restart_on_its_file(self):
         self.befriend()
         self.double.stop()

@@ -310,10 +310,11 @@ def assign(state, tickets, seats):
     session = "m_" + secrets.token_hex(8)
     options = copy.deepcopy(first["options"])
     options["seed"] = secrets.randbelow(2 ** 31)
+    # Every job asks the instance to honour its settings, a public one too: its match plays the
+    # rounds its format gives, as the phones' pages show them.
+    options["settings_version"] = 1
     if first["public"]:
         options["bot_levels"] = bot_levels(seats)
-    else:
-        options["settings_version"] = 1
     players = [seat_of(t) for t in tickets]
     for n in range(len(players), seats):
         players.append({"pid": f"bot_{n}", "bot": True, "name": f"Bot {n}", "vehicle": n % 10})

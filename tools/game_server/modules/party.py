@@ -11,6 +11,9 @@ Phases: "idle" -> "search" -> "preparing" (every member sends "launch_ack" with 
 "queued" (a launch per member: {"party", "generation", "pilot", "mode", "build", "rules",
 "options", "request", "profile"}, registered with the matchmaker's group queue, which members poll
 with "poll" and "cancel" carrying the launch's "request") -> "cancel" (no "request") -> "idle".
+A block ends a shared group for the one who blocks: an account block ("qz_safety") takes every
+pilot of the account out of a group that holds a pilot of the blocked account, a pilot block
+("qz_pilot_social") takes the pilot out of a group that holds the blocked pilot.
 """
 
 import importlib.util
@@ -30,6 +33,7 @@ def _sibling(name):
 
 
 social = _sibling("social")
+safety = _sibling("safety")
 matchmaker = _sibling("matchmaker")
 BUILD = matchmaker.BUILD
 
@@ -261,6 +265,33 @@ def cancel(ctx, payload):
     return qz_party(ctx, payload)
 
 
+def leave_shared_groups(ctx, mine, theirs):
+    """Takes the pilots `mine` out of every group that also holds one of `theirs`."""
+    data = store(ctx)
+    for group in list(data["groups"].values()):
+        pilots = [m["pilot"] for m in group["members"]]
+        if any(p in theirs for p in pilots):
+            for pilot in [p for p in pilots if p in mine]:
+                if group["id"] in data["groups"]:
+                    remove_member(data, group, pilot)
+
+
+def account_block(ctx, payload):
+    answer = safety.qz_safety(ctx, payload)
+    if answer.get("ok") and isinstance(payload.get("target"), str):
+        known = social.owners(ctx.state)
+        leave_shared_groups(ctx, {p for p, (u, _) in known.items() if u == ctx.uid},
+                            {p for p, (u, _) in known.items() if u == payload["target"]})
+    return answer
+
+
+def pilot_block(ctx, payload):
+    answer = social.qz_pilot_social(ctx, payload)
+    if answer.get("ok", True) and isinstance(payload.get("pilot"), str) and isinstance(payload.get("target"), str):
+        leave_shared_groups(ctx, {payload["pilot"]}, {payload["target"]})
+    return answer
+
+
 RPCS = {"qz_party": qz_party}
-ACTIONS = {("qz_party", "cancel"): cancel}
+ACTIONS = {("qz_party", "cancel"): cancel, ("qz_safety", "block"): account_block, ("qz_pilot_social", "block"): pilot_block}
 CAPABILITIES = capabilities
