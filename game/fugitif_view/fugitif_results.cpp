@@ -168,7 +168,10 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
     // The compact screen's summary follows the same report (it stayed "pending" otherwise).
     if (xp_layout)
         xp_layout->set_report(report, persisted, persisted ? std::string() : result_note->text());
-    if (records::get_text(report, "policy") == career_v2::POLICY) {
+    // A server receipt's report carries the same lines without a local policy; another local
+    // policy names lines this list does not have, so its rows would not add up to the gain.
+    const std::string policy = records::get_text(report, "policy");
+    if (policy.empty() || policy == career_v2::POLICY) {
         static const std::pair<const char*, std::pair<const char*, const char*>> lines[] = {
             {"round", {"Participation active", "Active participation"}},
             {"win", {"Victoire / évasion", "Win / escape"}},
@@ -181,6 +184,7 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
             const long long amount = whole(detail.is_object() ? detail.value(key, Record(0)) : Record(0));
             if (amount <= 0) continue;
             Label* l = text(*xp_box, format("%s  +%lld", en ? words.second : words.first, amount), 16);
+            l->set_name(std::string("FugitifXpLine_") + key);
             l->auto_translate = false;
         }
     }

@@ -231,11 +231,11 @@ void GameShell::ready() {
         open_garage();
     }
     // Sound: the mixer where someone listens.
-    audio_manager = king_audio_feed::attach(*this, *round_, run_profile.draws() && !unseen_);
+    impact_audio = king_audio_feed::attach(*this, *round_, run_profile.draws() && !unseen_);
     // The profiler (a developer's request or the admin lab) may watch the rounds.
     Profiler::attach(*this, "king");
     // The settings page shows the mixer's levels and hands the player's changes to it.
-    auto* mixer = dynamic_cast<GameAudio*>(audio_manager);
+    auto* mixer = dynamic_cast<GameAudio*>(impact_audio);
     auto* garage = presentation ? dynamic_cast<GarageMenu*>(&presentation->flow().garage()) : nullptr;
     if (mixer && garage) {
         garage->set_audio_preferences(mixer->mix().music, mixer->mix().effects, mixer->mix().muted);
@@ -298,17 +298,17 @@ void GameShell::set_up_room(GarageMenu* garage) {
     made->set_name("network");
     made->scene = round_;
     made->main_scene = this;
-    network = add(std::move(made));
-    network->draws_rounds = run_profile.draws();
+    room_session = add(std::move(made));
+    room_session->draws_rounds = run_profile.draws();
     // A phone out of focus stops listening for rooms; back in focus it may listen again.
-    if (tree()) tree()->service<Input>().focus_changed.connect(network, [this](bool focused) { network->set_foreground(focused); });
+    if (tree()) tree()->service<Input>().focus_changed.connect(room_session, [this](bool focused) { room_session->set_foreground(focused); });
     // The host relays the impacts its audio hears on every car; a guest hears its own seat's.
-    if (audio_manager)
-        network->observe_cues = [this](const std::vector<const RigidBody3D*>& cars) {
-            audio_manager->capture_network_impacts(cars, true);
-            return audio_manager->network_events_record();
+    if (impact_audio)
+        room_session->observe_cues = [this](const std::vector<const RigidBody3D*>& cars) {
+            impact_audio->capture_network_impacts(cars, true);
+            return impact_audio->network_events_record();
         };
-    if (auto* mixer = dynamic_cast<GameAudio*>(audio_manager)) {
+    if (auto* mixer = dynamic_cast<GameAudio*>(impact_audio)) {
         // In a room or an online round the mixer hears this phone's own seat: its car's engine
         // and road, its hold; a guest's cues are its host's, played for that seat.
         mixer->follow = [this] {
@@ -316,12 +316,12 @@ void GameShell::set_up_room(GarageMenu* garage) {
             AudioFrame f = king_audio_feed::frame(*round_, seat);
             // The round of a LAN room or of the online King client ({} outside both).
             const Record round = presentation && presentation->room_round ? presentation->room_round() : Record::object();
-            const bool room = network && network->in_match;
+            const bool room = room_session && room_session->in_match;
             f.session.in_match = room || !round.empty();
-            f.session.is_host = room && network->is_host;
+            f.session.is_host = room && room_session->is_host;
             if (room) {
-                f.session.id = network->session_id;
-                f.session.epoch = network->epoch;
+                f.session.id = room_session->session_id;
+                f.session.epoch = room_session->epoch;
             } else if (f.session.in_match) {
                 f.session.id = round.value("session", "");
                 f.session.epoch = round.value("epoch", std::int64_t{0});
@@ -334,11 +334,11 @@ void GameShell::set_up_room(GarageMenu* garage) {
         });
     }
     // A room round's seats carry the room's names on every phone, the guests' own among them.
-    round_->set_seat_names([this] { return network && network->in_match ? network->names() : std::vector<std::string>{}; });
-    network->present_result = [this] {
+    round_->set_seat_names([this] { return room_session && room_session->in_match ? room_session->names() : std::vector<std::string>{}; });
+    room_session->present_result = [this] {
         round_->present_result();
         // A guest's results wait for its host's next round.
-        if (presentation && !network->is_host)
+        if (presentation && !room_session->is_host)
             if (Button* next = presentation->flow().results().next_button) {
                 next->set_text("EN ATTENTE DE L’HÔTE");
                 next->set_disabled(true);
@@ -347,38 +347,38 @@ void GameShell::set_up_room(GarageMenu* garage) {
     if (presentation) {
         // A guest drives through the same pads and keys as a solo player; its session sends
         // them to the host, and its camera chases its own seat.
-        network->local_input = presentation->make_input_source();
+        room_session->local_input = presentation->make_input_source();
         // The pause and menu key of a player in a room go to the room, never only to this screen.
-        presentation->room_active = [this] { return network && network->active; };
+        presentation->room_active = [this] { return room_session && room_session->active; };
         presentation->lobby_shown = [this] { return lobby && lobby->is_visible_in_tree(); };
         presentation->lobby_back = [this] {
             if (lobby) lobby->go_back();
         };
         presentation->room_show_controls = [this] {
-            if (network && !network->internal_scene_call) network->show_controls();
+            if (room_session && !room_session->internal_scene_call) room_session->show_controls();
         };
         presentation->seat_reconnecting = [this](int slot) {
-            if (!network || !network->in_match || slot < 0 || slot >= static_cast<int>(network->members.size())) return false;
-            return !network->members[static_cast<std::size_t>(slot)].value("connected", true);
+            if (!room_session || !room_session->in_match || slot < 0 || slot >= static_cast<int>(room_session->members.size())) return false;
+            return !room_session->members[static_cast<std::size_t>(slot)].value("connected", true);
         };
         presentation->room_next = [this] {
-            if (network && network->is_host && !network->internal_scene_call) network->request_next();
+            if (room_session && room_session->is_host && !room_session->internal_scene_call) room_session->request_next();
         };
         presentation->room_quit = [this] {
-            if (network && !network->internal_scene_call) network->leave();
+            if (room_session && !room_session->internal_scene_call) room_session->leave();
         };
         presentation->room_resume = [this] {
-            if (network && network->is_host && network->paused) network->set_paused(false);
+            if (room_session && room_session->is_host && room_session->paused) room_session->set_paused(false);
         };
-        network->show_pause_panel = [this](bool shown, bool may_resume, const std::string& line) {
+        room_session->show_pause_panel = [this](bool shown, bool may_resume, const std::string& line) {
             presentation->flow().show_pause_overlay(shown, may_resume, line);
         };
         presentation->room_round = [this] {
-            if (!network || !network->in_match) return Record::object();
-            return Record{{"session", network->session_id}, {"epoch", network->epoch}, {"slot", network->local_slot()}};
+            if (!room_session || !room_session->in_match) return Record::object();
+            return Record{{"session", room_session->session_id}, {"epoch", room_session->epoch}, {"slot", room_session->local_slot()}};
         };
         presentation->followed_seat = [this] {
-            return network && network->in_match && !network->is_host ? network->local_slot() : 0;
+            return room_session && room_session->in_match && !room_session->is_host ? room_session->local_slot() : 0;
         };
     }
     if (!garage || !garage->menu_root) return;
@@ -392,22 +392,22 @@ void GameShell::set_up_room(GarageMenu* garage) {
         const DrivingFeedback* feedback = driving_feedback();
         return !feedback || feedback->motion;
     };
-    lobby->bind(network);
-    network->menu_profile = [garage] { return garage->profile(); };
+    lobby->bind(room_session);
+    room_session->menu_profile = [garage] { return garage->profile(); };
     // The menu's local room page keeps the nearby list listening, so it is not started afresh.
-    network->local_menu_open = [garage] { return garage->live && garage->is_visible() && garage->local_context; };
-    network->open_lobby = [this](const std::string& mode) { lobby->open(mode); };
-    network->clear_lan_invitation = [this] {
+    room_session->local_menu_open = [garage] { return garage->live && garage->is_visible() && garage->local_context; };
+    room_session->open_lobby = [this](const std::string& mode) { lobby->open(mode); };
+    room_session->clear_lan_invitation = [this] {
         if (lobby) lobby->clear_lan_invitation();
     };
     // Rooms heard nearby come and go without any change of the session: the list follows them.
-    if (network->discovery) network->discovery->changed.connect(lobby, [this] {
+    if (room_session->discovery) room_session->discovery->changed.connect(lobby, [this] {
             if (lobby->is_visible()) lobby->refresh();
         });
     auto show_lobby = [this](bool open) {
         lobby->set_visible(open);
         // A join on its vehicle step keeps discovery listening: the room is looked up again.
-        network->lobby_open = (open && lobby->mode != "online") || !lobby->pending_local_room.empty();
+        room_session->lobby_open = (open && lobby->mode != "online") || !lobby->pending_local_room.empty();
         if (open) lobby->refresh();
     };
     lobby->on_back = [show_lobby] { show_lobby(false); };
@@ -429,7 +429,7 @@ void GameShell::set_up_room(GarageMenu* garage) {
         if (update_gate::gate(*garage)) return;
         // A room in place shows its own controls, never a second room (the lobby's create
         // below does nothing then); a gate that refuses the lobby refuses the creation too.
-        network->open_menu("local");
+        room_session->open_menu("local");
         // The room page's action: the lobby creates the room its page describes.
         if (mode == "local:create") lobby->_create_room();
     });
@@ -437,22 +437,22 @@ void GameShell::set_up_room(GarageMenu* garage) {
     PrepLoadingPanel* loading = nullptr;
     if (presentation) {
         auto panel = std::make_unique<PrepLoadingPanel>();
-        panel->session = network;
+        panel->session = room_session;
         panel->motion = [this] {
             const DrivingFeedback* feedback = driving_feedback();
             return !feedback || feedback->motion;
         };
-        loading = network->add(std::move(panel));
+        loading = room_session->add(std::move(panel));
     }
-    network->show_view = [this, show_lobby, loading](const std::string& view) {
+    room_session->show_view = [this, show_lobby, loading](const std::string& view) {
         // Over an active room the lobby shows the room; once it ended, the room list it came from.
-        if (view == "lobby") lobby->open(network->active ? "room" : network->online_room() ? "online" : "local");
+        if (view == "lobby") lobby->open(room_session->active ? "room" : room_session->online_room() ? "online" : "local");
         else show_lobby(false);
         if (loading) loading->show_panel(view == "loading");
         if (view == "garage") open_garage();
         // A King round loading shows its race under the panel, waiting for the other phones,
         // with no finger or key held over from the menu; the go gives the lines back to the round.
-        if (!presentation || network->mode_round()) return;
+        if (!presentation || room_session->mode_round()) return;
         Label* countdown = presentation->hud().countdown_label();
         Label* recovery = presentation->hud().recovery_label();
         if (view == "loading") {
@@ -475,7 +475,7 @@ SteeringJoystick* GameShell::steering_joystick() { return presentation ? present
 DrivingFeedback* GameShell::driving_feedback() { return presentation ? presentation->feedback() : nullptr; }
 
 bool GameShell::network_session_open() const {
-    return (network && network->active) || online_session_running(*this);
+    return (room_session && room_session->active) || online_session_running(*this);
 }
 
 bool GameShell::friends_group_open() const {
@@ -626,10 +626,10 @@ void GameShell::refresh_pilot_identity() {
         Record row = body->get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
         if (!row.is_object()) row = Record::object();
         const std::string name = slot < names.size() ? names[slot] : std::string("Pilote");
-        const bool room_round = network && network->in_match;
-        if (room_round && slot < network->members.size()) {
+        const bool room_round = room_session && room_session->in_match;
+        if (room_round && slot < room_session->members.size()) {
             // A room's seats are its members in slot order (this phone's pilot among them).
-            const Record& member = network->members[slot];
+            const Record& member = room_session->members[slot];
             for (auto key : {"avatar", "level", "badge", "paint", "vehicle", "number", "livery", "sticker", "marking"})
                 if (member.contains(key)) row[key] = member[key];
             row["name"] = name;
@@ -683,7 +683,7 @@ void GameShell::record_progression() {
     // comes back with the server's receipt.
     if (round_->diagnostic()) return;
     if (round_->weekly_challenge_active()) return capture_weekly(false);
-    const Record room = network ? network->king_credit() : Record::object();
+    const Record room = room_session ? room_session->king_credit() : Record::object();
     if (room.value("room", false)) {
         // A room round: this phone's own pilot and seat, credited as a local round (every phone
         // of the room does the same with its own).

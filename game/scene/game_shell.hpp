@@ -97,11 +97,11 @@ public:
     SurfaceEffects* effects = nullptr;
     // The HUD, input, camera rig and screens (built at set-up, after the camera).
     KingPresentation* presentation = nullptr;
-    // The friends room this phone hosts or joins (`network`), and its lobby over the menu.
-    RoomSession* network = nullptr;
+    // The friends room this phone hosts or joins (`room_session`), and its lobby over the menu.
+    RoomSession* room_session = nullptr;
     FriendsLobby* lobby = nullptr;
     // The sound (the mixer); null where nobody listens.
-    ImpactAudio* audio_manager = nullptr;
+    ImpactAudio* impact_audio = nullptr;
     std::string progression_profile_id;
     Record pilot_roster = Record::array();
     Record last_progression_report = Record::object();

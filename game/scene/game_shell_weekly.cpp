@@ -31,7 +31,7 @@ Status GameShell::open_weekly(const Record& ticket) {
         return refuse(Status::Unavailable);
     }
     // One match at a time: a room, a match to resume, or an online search or match under way.
-    if ((network && network->active) || (garage && garage->can_resume) || online_session_running(*this))
+    if ((room_session && room_session->active) || (garage && garage->can_resume) || online_session_running(*this))
         return refuse(Status::Busy);
     if (!local || local->active.empty()) return refuse(Status::InvalidData);
     if (!contract::accepts_local(ticket, records::get_text(local->active, "pilot"))) return refuse(Status::InvalidData);

@@ -25,7 +25,7 @@ TEST(KingSound, AHeldDeckSoundsFromTheStartToTheVictory) {
     auto& s = *r.scene;
     auto* audio = s.find_child_as<GameAudio>("GameAudio", false);
     ASSERT_TRUE(audio);
-    EXPECT_EQ(s.audio_manager, audio);
+    EXPECT_EQ(s.impact_audio, audio);
     EXPECT_EQ(s.find_child("ServerAudio", false), nullptr);
     r.step(2);
     EXPECT_EQ(audio->phase(), "menu");

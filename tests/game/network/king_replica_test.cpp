@@ -269,7 +269,7 @@ TEST(KingReplica, AGuestShowsItsSeatsRecoveryAndSlipstreamAndHearsItsHostsCue) {
     Racing host;
     Match guest(6, true);
     ASSERT_NE(guest.scene->presentation, nullptr);
-    auto* mixer = dynamic_cast<GameAudio*>(guest.scene->audio_manager);
+    auto* mixer = dynamic_cast<GameAudio*>(guest.scene->impact_audio);
     ASSERT_NE(mixer, nullptr);
     KingRound& round = guest.scene->round();
     guest.scene->presentation->followed_seat = [] { return 1; };
@@ -322,7 +322,7 @@ TEST(KingReplica, AGuestShowsItsSeatsRecoveryAndSlipstreamAndHearsItsHostsCue) {
 TEST(KingReplica, AGuestsDrivingSoundsFollowItsOwnSeatsCar) {
     Racing host;
     Match guest(6, true);
-    auto* mixer = dynamic_cast<GameAudio*>(guest.scene->audio_manager);
+    auto* mixer = dynamic_cast<GameAudio*>(guest.scene->impact_audio);
     ASSERT_NE(mixer, nullptr);
     ASSERT_TRUE(mixer->follow);
     KingRound& round = guest.scene->round();

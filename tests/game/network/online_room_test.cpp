@@ -38,7 +38,7 @@ struct Phone {
         auto made = std::make_unique<GameShell>();
         made->run_profile.display = RunProfile::Display::Headless;
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
-        session = scene->network;
+        session = scene->room_session;
         session->discovery_enabled = false;
         session->results_path = results.string();
     }

@@ -49,7 +49,7 @@ struct ModePhone {
             auto made = std::make_unique<GameShell>();
             made->run_profile.display = RunProfile::Display::Headless;
             main = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
-            session = main->network;
+            session = main->room_session;
         } else {
             session = static_cast<RoomSession*>(tree.set_current_scene_now(std::make_unique<RoomSession>()));
         }

@@ -37,7 +37,7 @@ struct Phone {
         auto made = std::make_unique<GameShell>();
         made->run_profile.display = presented ? RunProfile::Display::Window : RunProfile::Display::Headless;
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
-        session = scene->network;
+        session = scene->room_session;
         session->discovery_enabled = false;  // no broadcasts from a test
         session->results_path = results.string();
         session->local_input = std::make_unique<ScriptedInput>([this](std::uint64_t) { return controls; });

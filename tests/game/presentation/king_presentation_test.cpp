@@ -182,7 +182,7 @@ TEST(KingPresentation, ARoomGuestDrivesThroughItsControlsWhileItsRoundStandsStil
     s.scene->round().set_room_guest(true);
     s.scene->round().freeze_participants(false);
     for (RigidBody3D* car : s.scene->round().competitors()) EXPECT_TRUE(car->is_freeze_enabled()) << car->name();
-    ASSERT_TRUE(s.scene->network && s.scene->network->local_input) << "the program wires the guest's controls";
+    ASSERT_TRUE(s.scene->room_session && s.scene->room_session->local_input) << "the program wires the guest's controls";
     const Vector3 parked = s.scene->round().car()->global_position();
     const double clock = s.scene->round().round_score().remaining();
     const std::uint64_t frames = s.scene->round().frames();
@@ -190,14 +190,14 @@ TEST(KingPresentation, ARoomGuestDrivesThroughItsControlsWhileItsRoundStandsStil
     s.ui.input().dispatch(InputEvent::key_event(Key::W, true));
     s.ui.input().dispatch(InputEvent::key_event(Key::Left, true));
     s.step(30);
-    const std::optional<SlotInput> sent = s.scene->network->local_input->read(0);
+    const std::optional<SlotInput> sent = s.scene->room_session->local_input->read(0);
     ASSERT_TRUE(sent.has_value());
     EXPECT_TRUE(sent->drive.gas);
     EXPECT_FALSE(sent->drive.brake);
     EXPECT_EQ(sent->drive.steer, 1.0) << "steering left";
     s.ui.input().dispatch(InputEvent::key_event(Key::W, false));
     s.ui.input().dispatch(InputEvent::key_event(Key::Left, false));
-    EXPECT_FALSE(s.scene->network->local_input->read(0)->drive.gas);
+    EXPECT_FALSE(s.scene->room_session->local_input->read(0)->drive.gas);
     EXPECT_EQ(s.scene->round().frames(), frames) << "no racing step";
     EXPECT_DOUBLE_EQ(s.scene->round().round_score().remaining(), clock);
     EXPECT_LT((s.scene->round().car()->global_position() - parked).length(), 1e-4f);
@@ -314,10 +314,10 @@ TEST(KingPresentation, AnOpenRoomHoldsTheUpdatesAndThePilotChoice) {
     ASSERT_NE(garage.update_panel, nullptr);
     EXPECT_FALSE(garage.update_panel->session_active());
     EXPECT_FALSE(garage.identity_change_blocked());
-    s.scene->network->active = true;
+    s.scene->room_session->active = true;
     EXPECT_TRUE(garage.update_panel->session_active());
     EXPECT_TRUE(garage.identity_change_blocked());
-    s.scene->network->active = false;
+    s.scene->room_session->active = false;
 }
 
 TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {

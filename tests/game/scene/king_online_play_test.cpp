@@ -238,7 +238,7 @@ TEST(KingOnlinePlay, TheDrawnRoundCountsTheSnapshotsAgeAndSoundsTheOwnSeat) {
     TrafficMetrics metrics(true);
     o.link.counted = &metrics;
     GameShell& s = *o.shell.scene;
-    auto* mixer = dynamic_cast<GameAudio*>(s.audio_manager);
+    auto* mixer = dynamic_cast<GameAudio*>(s.impact_audio);
     ASSERT_NE(mixer, nullptr);
     o.client.join(Record::object());
     ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));

@@ -619,6 +619,15 @@ TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther)
             ModeOnlinePlay& play = match.play(i);
             EXPECT_EQ(texts_under(*play.fugitif(), "FugitifXpGain"), std::vector<std::string>{"+140 XP"});
             EXPECT_EQ(detail_sum(play.reward), 140) << "the report's lines are the receipt's, under the report's names";
+            // The rows the screen draws under the gain add up to it.
+            long long rows = 0;
+            for (const auto& [key, shown] : std::vector<std::pair<std::string, std::string>>{
+                     {"round", "Participation active  +80"}, {"win", "Victoire / évasion  +40"}, {"party", "Partie terminée  +20"}}) {
+                const std::vector<std::string> row = texts_under(*play.fugitif(), "FugitifXpLine_" + key);
+                ASSERT_EQ(row, std::vector<std::string>{shown}) << key;
+                rows += std::stoll(shown.substr(shown.rfind('+') + 1));
+            }
+            EXPECT_EQ(rows, 140);
             EXPECT_EQ(texts_under(*play.fugitif(), "FugitifXpNote"), std::vector<std::string>{"Progression sauvegardée"});
         }
     }
