@@ -23,7 +23,6 @@ void BM_ColiseumFights(benchmark::State& state) {
             SceneTree tree;
             auto made = std::make_unique<ArenaMatch>();
             ArenaSetup setup;
-            setup.render_enabled = false;
             setup.auto_player = true;
             setup.count = 8;
             setup.surface = "earth";

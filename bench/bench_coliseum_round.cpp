@@ -24,7 +24,6 @@ void BM_ColiseumRound(benchmark::State& state, const char* surface) {
         SceneTree tree;
         auto made = std::make_unique<ArenaMatch>();
         ArenaSetup setup;
-        setup.render_enabled = false;
         setup.auto_player = true;
         setup.count = cars;
         setup.surface = surface;

@@ -55,7 +55,6 @@ Messages coliseum_messages() {
     SceneTree tree;
     auto made = std::make_unique<ArenaMatch>();
     ArenaSetup setup;
-    setup.render_enabled = false;
     setup.auto_player = true;
     setup.count = 15;
     setup.surface = "earth";
