@@ -71,19 +71,6 @@ for name in REQUIRED:
     if name not in tiers:
         faults.append(f"game/layers.txt: no tier {name}")
 
-# The sim and session files that may still include engine/render, and those that do.
-looks_list = "game/looks_to_move.txt"
-pending = {}
-try:
-    with open(os.path.join(root, looks_list), encoding="utf-8") as table:
-        for number, line in enumerate(table, 1):
-            words = line.split("#", 1)[0].split()
-            if words:
-                pending[words[0]] = number
-except FileNotFoundError:
-    pass
-drawing = set()
-
 
 def read_list(relative):
     """The file names of a list under game/, one a line, # comments; name -> line number."""
@@ -98,6 +85,11 @@ def read_list(relative):
         pass
     return names
 
+
+# The sim and session files that may still include engine/render, and those that do.
+looks_list = "game/looks_to_move.txt"
+pending = read_list(looks_list)
+drawing = set()
 
 # The sim and session files that may still hold a draw switch, and those that do.
 flags_list = "game/draw_flags_to_remove.txt"
