@@ -29,6 +29,9 @@ namespace {
 
 constexpr double EXPIRY_MARGIN_S = 30.0;
 constexpr double RESUME_DELAY_S = 30.0;
+// How long a gateway call waits for a login another node has under way: that login's own
+// requests are bounded by their timeouts, this only keeps a stuck one from holding calls forever.
+constexpr std::int64_t SHARED_LOGIN_WAIT_MS = 20000;
 constexpr std::uint64_t GOOGLE_WAIT_MS = 120000;
 
 const char* const NETWORK_DOWN = "Connexion réseau indisponible. Tes pilotes et ta connexion sont conservés.";
@@ -662,6 +665,23 @@ void AccountService::call_rpc(std::string_view rpc_name, const Record& payload, 
     };
     const bool recovery = access_gate().recovery_rpc(name, payload);
     if (!access_gate().allows("network") && !recovery) return answer(failure("age_restricted"));
+    // Only one node logs in at a time, and on a slow network the first login (the one made
+    // when the player chose) may still be on its way when a page makes its first call: the
+    // call waits for the session that login will share instead of failing at once.
+    const bool needs_login = !session || session->expires_within(now(), EXPIRY_MARGIN_S);
+    if (needs_login && account_session::auth_busy() && tree())
+        return await_shared_login(clock::monotonic_msec() + SHARED_LOGIN_WAIT_MS,
+                                  [this, name, payload, recovery, done] { send_rpc(name, payload, recovery, done); });
+    send_rpc(name, payload, recovery, done);
+}
+
+void AccountService::await_shared_login(std::int64_t until_ms, std::function<void()> then) {
+    if (account_session::auth_busy() && clock::monotonic_msec() < until_ms)
+        return next_frame([this, until_ms, then = std::move(then)]() mutable { await_shared_login(until_ms, std::move(then)); });
+    then();
+}
+
+void AccountService::send_rpc(const std::string& name, const Record& payload, bool recovery, const RpcDone& done) {
     authenticate([this, name, payload, recovery, done](bool ready) {
         auto reply_now = [done](Record reply) {
             if (done) done(std::move(reply));

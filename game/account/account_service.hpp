@@ -145,6 +145,8 @@ public:
 
     // Runs `fn` from the next frame update (waits that poll, such as a pilot's sync lock).
     void next_frame(std::function<void()> fn) { frame_waiters_.push_back(std::move(fn)); }
+    // Runs `then` once no node is logging in, or at `until_ms` (monotonic) at the latest.
+    void await_shared_login(std::int64_t until_ms, std::function<void()> then);
 
     // The HTTP transport every new client uses (tests: a loopback one); null: libcurl.
     static void set_transport(std::shared_ptr<net::HttpTransport> transport);
@@ -162,6 +164,8 @@ protected:
     void process(double delta) override;
 
 private:
+    // call_rpc once any other node's login has landed: the login (if still needed) and the request.
+    void send_rpc(const std::string& name, const Record& payload, bool recovery, const RpcDone& done);
     struct LoginOptions {
         bool guest = false;
         std::string activity;

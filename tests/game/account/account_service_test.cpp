@@ -219,6 +219,26 @@ TEST_F(AccountServiceTest, NodesShareOneSessionAndOneAuthenticationAtATime) {
     EXPECT_EQ(second->session->user_id, first->session->user_id);
 }
 
+TEST_F(AccountServiceTest, AGatewayCallWaitsForTheLoginAnotherNodeHasUnderWay) {
+    // On a slow network the first login is still on its way when a page opens and calls the
+    // service through its own node: the call goes out with the shared session once it lands.
+    auto* first = add_service();
+    auto* page = add_service();
+    run_frames(2);
+    ASSERT_TRUE(ok(login_choice::choose("guest")));
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/account/authenticate/device"}, {"kind", "slow"}, {"delay", 0.6}}));
+    std::optional<bool> login;
+    first->authenticate([&](bool v) { login = v; });
+    ASSERT_TRUE(account_session::auth_busy());
+    std::optional<Record> reply;
+    page->call_rpc("qz_online", Record{{"action", "capabilities"}}, [&](Record r) { reply = std::move(r); });
+    ASSERT_TRUE(run_until([&] { return login && reply; }));
+    EXPECT_TRUE(*login);
+    EXPECT_EQ((*reply)["ok"], true) << (*reply).dump();
+    EXPECT_EQ(server.requests("/v2/account/authenticate/device").size(), 1u) << "the page made no login of its own";
+    EXPECT_EQ(server.requests("/v2/rpc/qz_online").size(), 1u);
+}
+
 TEST_F(AccountServiceTest, ASlowContinuationOvertakenBySuspensionIsDropped) {
     auto* svc = add_service();
     run_frames(2);
