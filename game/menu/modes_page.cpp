@@ -10,6 +10,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/core/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
@@ -394,7 +395,23 @@ void ModesPage::layout_settings() {
         tiles_home->add_child(std::move(moved));
     }
     setting_divider->set_visible(!narrow && current == "coliseum");
-    hero->set_custom_minimum_size({0, current == "ramp" ? 160.0f : 280.0f});
+    // The picture gives up height before the start button leaves the visible area: it keeps what
+    // the settings, the note and the button leave of the view, between a floor and its full size.
+    const float full = current == "ramp" ? 160.0f : 280.0f;
+    float hero_height = full;
+    if (const auto* view = dynamic_cast<const ScrollContainer*>(parent()); view && view->size().y > 0.0f) {
+        float rest = 0.0f;
+        int shown = 0;
+        for (const auto& child : right->children()) {
+            const auto* c = dynamic_cast<const Control*>(child.get());
+            if (!c || !c->is_visible()) continue;
+            ++shown;
+            if (c != hero) rest += c->get_combined_minimum_size().y;
+        }
+        rest += static_cast<float>(std::max(0, shown - 1) * right->separation);
+        hero_height = std::clamp(view->size().y - rest - 4.0f, std::min(full, 120.0f), full);
+    }
+    hero->set_custom_minimum_size({0, hero_height});
 }
 
 const std::map<std::string, std::string> ModesPage::MODE_ART = {
