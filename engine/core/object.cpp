@@ -28,3 +28,26 @@ Object* Object::from_id(ObjectId id) {
 std::size_t Object::live_count() { return registry().size(); }
 
 }  // namespace velkstra
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "engine/core/object_census.hpp"
+
+namespace velkstra::object_census {
+
+std::map<std::string, std::size_t> by_type() {
+    std::map<const std::type_info*, std::size_t> counted;
+    for (const auto& [id, object] : registry()) ++counted[&typeid(*object)];
+    std::map<std::string, std::size_t> out;
+    for (const auto& [type, n] : counted) {
+        int status = 0;
+        char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+        out[status == 0 && name ? std::string(name) : std::string(type->name())] += n;
+        std::free(name);
+    }
+    return out;
+}
+
+}  // namespace velkstra::object_census
