@@ -610,7 +610,8 @@ void OnlineFriends::recover_group_launch(const std::string& reason) {
     release_race();
     command("view", Record::object(), [this, alive = Handle<OnlineFriends>(this), reason](Record) {
         if (!alive.get() || !tree()) return;
-        if (error.empty()) error = launch_failure_ = reason;
+        // A newer launch failure replaces the one still shown; another error stays.
+        if (error.empty() || error == launch_failure_) error = launch_failure_ = reason;
         changed.emit();
         if (group_return) group_return();
     });

@@ -14,6 +14,7 @@
 #include "game/localization/english_translation.hpp"
 #include "game/menu/preparation_views.hpp"
 #include "game/room/progress_model.hpp"
+#include "game/screens/pause_panel.hpp"
 
 namespace velkstra::test_support {
 
@@ -76,6 +77,10 @@ EnglishWords::EnglishWords() {
                 for (const std::string& w : words_of(game::PrepStepList::title_of(row.value("label", ""), state, true)))
                     vocabulary.insert(w);
     }
+    // The pause panel's key help is built in each language, with the keyboard's own letters.
+    using Keys = game::PausePanel::KeyHelp;
+    for (const Keys mode : {Keys::King, Keys::Fugitif, Keys::Coliseum})
+        for (const std::string& w : words_of(game::PausePanel::keys_text(mode, true, nullptr))) vocabulary.insert(w);
     const game::EnglishTranslation en;
     for (const auto& [key, value] : en.entries())
         for (const std::string& w : words_of(value)) vocabulary.insert(w);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <regex>
 
 #include "engine/core/hash.hpp"
@@ -253,9 +255,11 @@ TEST_F(ProfilesTest, OnboardingPassesTheAgeDeclarationOnAndDeletionForgetsIt) {
     EXPECT_FALSE(age.has_section_key("pilots", "pending"));
     EXPECT_EQ(age_access::current(), "pending");
 
-    // A declaration file that cannot be read stops the onboarding instead of losing it.
+    // A declaration file that cannot be read, with no backup to read instead, stops the
+    // onboarding instead of losing it.
     const std::string next = profiles::create("Noé");
     write("age_access.cfg", "damaged");
+    std::filesystem::remove(user("age_access.cfg.bak"));
     EXPECT_EQ(profiles::finish_onboarding(next), Status::CantRead);
     EXPECT_EQ(profiles::active(), "pending");
 }

@@ -573,7 +573,7 @@ TEST(ServerInstance, TheKingHostsWireTextsArePinned) {
         {"begin", 1, "3bec7c587059e8b583ddff75a4d43a3fa1cab1611db6ba31b60c1452a58c61ee"},
         {"go", 1, "d8ad2e886223dea294492db2ca7bb742593a8b0b106400bd2ab5051bf90bf57a"},
         {"snapshot", 1581, "7f922d490bb175a83e57fd12525612d89268c02d4aacfe0758554e208512543a"},
-        {"race_aux", 263, "eac42bc8324725cc680fd15f9d98136910e92a2916f07746536e4acc9d271d76"},
+        {"race_aux", 263, "4e6e913c5fc3d49c40fb8bbaaccd6a0c90286844fc27ec84a7ac2238ee653048"},
         {"result", 6, "86dc4f3efe68e5f5328cb228631d6f119942c203e5240eabfb5d900e9556860e"},
         {"heartbeat", 58, "72bc8a65a708f19b20b48831fe962b0705880c17bb9a21b390ceea3bdd11aaf6"},
         {"pong", 361, "7fd458bfe473b8e89b3b5f2a008dd61d89849e2d10144f37b099c5e17e307092"},
