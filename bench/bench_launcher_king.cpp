@@ -287,16 +287,49 @@ private:
     net::GameServerSession session_;
 };
 
-class StandInPhone : public Node {
+// What both stand-in phones share: the realtime link to the local relay, when the phone joined,
+// raced and left, and whether it saw its match through; and the driver holding gas.
+class BenchPhone : public Node {
 public:
-    StandInPhone(int port, net::GameServerSession session, std::string pilot, double phase)
-        : Node("Phone"), pilot_(std::move(pilot)), phase_(phase) {
+    bool done() const { return left_; }
+    bool completed() const { return completed_; }
+    double race_started() const { return race_started_; }
+    double seconds_in_match() const { return (left_at_ > 0 ? left_at_ : now_s()) - joined_at_; }
+
+    RealtimeMatchLink* link = nullptr;
+
+protected:
+    explicit BenchPhone(int port) : Node("Phone") {
         link = emplace_child<RealtimeMatchLink>();
         link->scheme = "ws";
         link->host = "127.0.0.1";
         link->port = port;
         link->gate = &open_gate();
         link->traffic = std::make_shared<TrafficMetrics>(true);
+        set_process(true);
+        set_physics_process(true);
+    }
+    void mark_left() {
+        left_ = true;
+        if (left_at_ < 0) left_at_ = now_s();
+    }
+    // Gas held, the steering of a driver who corrects a few times a second.
+    static SlotInput held_gas(double clock, double phase) {
+        SlotInput input;
+        input.drive.gas = true;
+        input.drive.steer = std::round(6.0 * 0.5 * std::sin(0.7 * clock + phase)) / 6.0;
+        return input;
+    }
+
+    bool left_ = false;
+    bool completed_ = false;
+    double joined_at_ = 0.0, left_at_ = -1.0, race_started_ = -1.0, result_at_ = -1.0;
+};
+
+class StandInPhone : public BenchPhone {
+public:
+    StandInPhone(int port, net::GameServerSession session, std::string pilot, double phase)
+        : BenchPhone(port), pilot_(std::move(pilot)), phase_(phase) {
         adapter_ = std::make_unique<PhoneLink>(*link, std::move(session));
         client.link = adapter_.get();
         client.build = std::string(modes::BUILD);
@@ -312,8 +345,6 @@ public:
         };
         client.on_result = [this](const Record&) { result_at_ = now_s(); };
         client.on_left = [this](const std::string&) { left_ = true; };
-        set_process(true);
-        set_physics_process(true);
     }
     ~StandInPhone() override { client.link = nullptr; }
 
@@ -323,15 +354,9 @@ public:
     }
     void leave() {
         if (!left_ && client.active) client.leave();
-        left_ = true;
-        if (left_at_ < 0) left_at_ = now_s();
+        mark_left();
     }
-    bool done() const { return left_; }
-    bool completed() const { return completed_; }
-    double race_started() const { return race_started_; }
-    double seconds_in_match() const { return (left_at_ > 0 ? left_at_ : now_s()) - joined_at_; }
 
-    RealtimeMatchLink* link = nullptr;
     KingOnlineClient client;
 
 protected:
@@ -357,11 +382,8 @@ protected:
     }
     void physics_process(double delta) override {
         if (!in_round_ || client.phase != "racing" || client.needs_resume) return;
-        // Gas held, the steering of a driver who corrects a few times a second.
         clock_ += delta;
-        SlotInput input;
-        input.drive.gas = true;
-        input.drive.steer = std::round(6.0 * 0.5 * std::sin(0.7 * clock_ + phase_)) / 6.0;
+        const SlotInput input = held_gas(clock_, phase_);
         if (!cadence_.sample(input, delta)) return;
         ++input_seq_;
         send(InputPacket{input_seq_, input}.framed(Record{{"type", "input"}, {"epoch", client.epoch}}), false);
@@ -377,10 +399,7 @@ private:
     InputCadence cadence_;
     std::int64_t input_seq_ = 0;
     bool in_round_ = false;
-    bool left_ = false;
-    bool completed_ = false;
     double clock_ = 0.0, ping_clock_ = 0.0;
-    double joined_at_ = 0.0, left_at_ = -1.0, race_started_ = -1.0, result_at_ = -1.0;
 };
 
 // The Coliseum phone's network half: the mode session's client over the realtime link (its
@@ -398,18 +417,12 @@ private:
     RealtimeMatchLink& node_;
 };
 
-class ColiseumPhone : public Node {
+class ColiseumPhone : public BenchPhone {
 public:
     static constexpr const char* MODE = "coliseum";
 
     ColiseumPhone(int port, net::GameServerSession session, std::string pilot, double phase)
-        : Node("Phone"), session_(std::move(session)), phase_(phase) {
-        link = emplace_child<RealtimeMatchLink>();
-        link->scheme = "ws";
-        link->host = "127.0.0.1";
-        link->port = port;
-        link->gate = &open_gate();
-        link->traffic = std::make_shared<TrafficMetrics>(true);
+        : BenchPhone(port), session_(std::move(session)), phase_(phase) {
         transport_ = std::make_unique<ModePhoneLink>(*link);
         client = std::make_unique<ModeClient>(*transport_, MODE, std::string(modes::BUILD));
         client->on_result = [this](const Record&) { result_at_ = now_s(); };
@@ -417,8 +430,6 @@ public:
         client->reconnect = [this] { link->reconnect(); };
         transport_->on_joined = [this] { client->connected(); };
         transport_->on_failed = [this](const std::string& reason) { client->failed(reason); };
-        set_process(true);
-        set_physics_process(true);
     }
     ~ColiseumPhone() override {
         client.reset();
@@ -436,15 +447,9 @@ public:
     }
     void leave() {
         if (!left_ && client->active) client->leave();
-        left_ = true;
-        if (left_at_ < 0) left_at_ = now_s();
+        mark_left();
     }
-    bool done() const { return left_; }
-    bool completed() const { return completed_; }
-    double race_started() const { return race_started_; }
-    double seconds_in_match() const { return (left_at_ > 0 ? left_at_ : now_s()) - joined_at_; }
 
-    RealtimeMatchLink* link = nullptr;
     std::unique_ptr<ModeClient> client;
 
 protected:
@@ -468,20 +473,14 @@ protected:
     void physics_process(double delta) override {
         if (!client->racing) return;
         clock_ += delta;
-        SlotInput input;
-        input.drive.gas = true;
-        input.drive.steer = std::round(6.0 * 0.5 * std::sin(0.7 * clock_ + phase_)) / 6.0;
-        client->step(input);
+        client->step(held_gas(clock_, phase_));
     }
 
 private:
     net::GameServerSession session_;
     std::unique_ptr<ModePhoneLink> transport_;
     double phase_ = 0.0;
-    bool left_ = false;
-    bool completed_ = false;
-    double clock_ = 0.0;
-    double joined_at_ = 0.0, left_at_ = -1.0, race_started_ = -1.0, result_at_ = -1.0, asked_at_ = -1.0;
+    double clock_ = 0.0, asked_at_ = -1.0;
 };
 
 Record enqueue_payload(const std::string& mode, const std::string& request, const std::string& pilot, int seat) {

@@ -131,14 +131,14 @@ class Network:
             self.sw("ip", "link", "set", link, "up")
         sock = os.path.join(self.folder, "hub%d" % n)
         log = os.path.join(self.folder, "hub%d.log" % n)
-        spec = "%d+%d" % (delay_ms, jitter_ms) if jitter_ms else "%d" % delay_ms
+        shape = "%d+%d" % (delay_ms, jitter_ms) if jitter_ms else "%d" % delay_ms
         with open(log, "w") as out:
             subprocess.run(["ip", "netns", "exec", self.switch, "vde_switch", "--daemon", "--hub", "--tap", inner,
                             "--sock", sock], stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
                            check=True, timeout=20)
             # wirefilter reads its console from stdin: an endless, silent one.
             subprocess.run(["ip", "netns", "exec", self.switch, "setsid", "-f", "sh", "-c",
-                            "sleep infinity | wirefilter -v %s:tap://%s -d %s" % (sock, outer, spec)],
+                            "sleep infinity | wirefilter -v %s:tap://%s -d %s" % (sock, outer, shape)],
                            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT, check=True, timeout=20)
 
     def nft(self, host, loss):
