@@ -48,6 +48,17 @@ protected:
     bool settle() {
         return run_until([&] { return page->social->fresh && !page->social->busy; }, 20) && (ui->frame(), ui->frame(), true);
     }
+    // The add tab's search dialog, its field focused; null when it did not open.
+    game::PilotNameDialog* open_search() {
+        if (!ui->tap("Tab_add")) return nullptr;
+        ui->frame();
+        if (!ui->tap("OpenFriendSearch")) return nullptr;
+        ui->frame();
+        ui->frame();
+        auto* dialog = ui->find_as<game::PilotNameDialog>("FriendSearchDialog");
+        if (dialog) dialog->field->grab_focus();
+        return dialog;
+    }
     Host host;
     std::unique_ptr<UiHarness> ui;
     game::GarageMenu* garage = nullptr;
@@ -77,14 +88,8 @@ TEST_F(FriendsPageTest, RequestTabFirstThenSearchAndRequest) {
     ui->frame();
     EXPECT_EQ(page->social->notification_count(), 0);
 
-    ASSERT_TRUE(ui->tap("Tab_add"));
-    ui->frame();
-    ASSERT_TRUE(ui->tap("OpenFriendSearch"));
-    ui->frame();
-    ui->frame();
-    auto* dialog = ui->find_as<game::PilotNameDialog>("FriendSearchDialog");
+    auto* dialog = open_search();
     ASSERT_NE(dialog, nullptr);
-    dialog->field->grab_focus();
     ui->type("B");
     ui->frame();
     EXPECT_TRUE(ui->is_disabled("ConfirmName")) << "one character cannot be confirmed";
@@ -149,14 +154,8 @@ TEST_F(FriendsPageTest, ShareLineSearchFieldAndUnnamedRowsKeepToNames) {
 
     // The search field takes a name's 18 characters, and what it holds is searched as a name,
     // even when it was typed as a pilot code.
-    ASSERT_TRUE(ui->tap("Tab_add"));
-    ui->frame();
-    ASSERT_TRUE(ui->tap("OpenFriendSearch"));
-    ui->frame();
-    ui->frame();
-    auto* dialog = ui->find_as<game::PilotNameDialog>("FriendSearchDialog");
+    auto* dialog = open_search();
     ASSERT_NE(dialog, nullptr);
-    dialog->field->grab_focus();
     ui->type("QZ-0123456789abcdef0123");
     ui->frame();
     EXPECT_EQ(dialog->field->text(), "QZ-0123456789abcde");
