@@ -49,8 +49,8 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
                                  "{\"at\": 0.8, \"tap\": \"HomePlay\"}\n"
                                  "{\"at\": 0.9, \"tap\": \"HomeMode_solo\"}\n"
                                  "{\"at\": 1.0, \"tap\": \"Mode_coliseum\"}\n"
-                                 // The start button sits below the scrolling page's fold at 1280x720: the strip of it that shows is tapped.
-                                 "{\"at\": 1.2, \"tap_at\": [797, 695]}\n"
+                                 // The start button lies whole on the page's first screen at 1280x720.
+                                 "{\"at\": 1.2, \"tap\": \"ModeAction\"}\n"
                                  "{\"at\": 3.0, \"dump\": \"" + arena + "\"}\n" +
                                      leave + "{\"at\": " + std::to_string(c.back_at) + ", \"dump\": \"" + back +
                                      "\"}\n{\"at\": " + std::to_string(c.back_at + 0.2) + ", \"quit\": true}\n";

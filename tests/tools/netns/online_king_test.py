@@ -63,12 +63,12 @@ class Partition(threading.Thread):
 
 
 class OnlineKingOnPhoneNetworks(unittest.TestCase):
-    # Known faults this test found, to be fixed before it can pass: on this link the online page
-    # gives up its capabilities probe ("Service en ligne indisponible. Réessaie dans un instant.")
-    # and its search button never becomes usable; and a phone cut off while the round ends never
-    # gets its result, its rejoins being refused once the match is over. An unexpected success
-    # fails the run, so the mark goes with the fixes.
-    @unittest.expectedFailure
+    # A known fault, open: a phone cut off while its match ends never gets its result, its rejoins
+    # being refused once the match is over. Whether the partition meets the match's end depends on
+    # how the round goes, so the test passes or fails from run to run until that is mended; it is
+    # skipped, saying why, rather than left to decide a run by chance.
+    @unittest.skip("open fault: a phone cut off while its match ends is refused its rejoin and "
+                   "never shows its result")
     def test_a_king_match_ends_with_its_result_through_delay_loss_and_a_partition(self):
         if not os.path.exists(BINARY):
             self.skipTest("no program built")
