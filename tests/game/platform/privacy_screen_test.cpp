@@ -259,9 +259,10 @@ TEST(PrivacyScreenStates, BackKeyWalksTheSamePathAsReturn) {
             PrivacyScreen* screen = PrivacyScreen::open(*tree.root(), nullptr, Record{{"uid", "u1"}, {"name", "Bruno"}}, row.page);
             ui.layout();
             ASSERT_EQ(screen->mode, row.page);
+            // Taken before the back action: a tap may free the screen at once.
+            const Handle<PrivacyScreen> alive(screen);
             if (by_key) ui.key(Key::Escape);
             else ASSERT_TRUE(ui.tap("PrivacyBack"));
-            const Handle<PrivacyScreen> alive(screen);
             ui.frame();
             ui.frame();
             const bool closed = !alive.get() || alive.get()->is_queued_for_deletion();
