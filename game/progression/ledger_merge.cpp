@@ -26,6 +26,24 @@ std::int64_t ordinal_of(const Record& event) {
     return numbers::int_or(event["ordinal"], 0);
 }
 
+// `events` applied in order onto `merged`, its season legacy prepared, and the cosmetics `kept`
+// from before the season on this device kept; false when an event does not apply.
+bool apply_onto(Record& merged, const std::vector<std::pair<std::string, Record>>& events, const Record& kept,
+                std::string_view profile) {
+    for (const auto& [id, event] : events) {
+        const Record applied = shared_writer::apply_event(merged, event, profile);
+        if (applied.value("ok", Record(false)) != Record(true)) return false;
+        merged = applied["ledger"];
+    }
+    shared_writer::prepare_season_legacy(merged);
+    if (!kept.empty()) {
+        if (!merged.contains("retained_cosmetics") || !merged["retained_cosmetics"].is_object())
+            merged["retained_cosmetics"] = Record::object();
+        for (const auto& [key, value] : kept.items()) merged["retained_cosmetics"][key] = value;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string ledger_hash(const Record& ledger) { return records::canonical_sha256(ledger); }
@@ -91,20 +109,7 @@ Record merge_local(const Record& base, const Record& local, const Record& remote
         if (!replay(journal, again) || !ledger_json::same(again, local)) return refused("untracked_changes");
         check = std::move(again);
     }
-    for (const auto& [id, event] : by_ordinal) {
-        const Record on_remote = shared_writer::apply_event(merged, event, profile);
-        if (on_remote.value("ok", Record(false)) != Record(true)) return refused("event_conflict");
-        merged = on_remote["ledger"];
-    }
-    shared_writer::prepare_season_legacy(merged);
-
-    // Cosmetics kept from before the season on this device stay kept.
-    const Record kept = records::get_record(check, "retained_cosmetics");
-    if (!kept.empty()) {
-        if (!merged.contains("retained_cosmetics") || !merged["retained_cosmetics"].is_object())
-            merged["retained_cosmetics"] = Record::object();
-        for (const auto& [key, value] : kept.items()) merged["retained_cosmetics"][key] = value;
-    }
+    if (!apply_onto(merged, by_ordinal, records::get_record(check, "retained_cosmetics"), profile)) return refused("event_conflict");
     return Record{{"ok", true}, {"ledger", merged}};
 }
 
@@ -143,18 +148,7 @@ Record recover_onto(const Record& local, const Record& remote, std::string_view 
     }
     Record merged = remote.is_object() ? remote : Record::object();
     const auto events = missing_events(local, merged);
-    for (const auto& [id, event] : events) {
-        const Record applied = shared_writer::apply_event(merged, event, profile);
-        if (applied.value("ok", Record(false)) != Record(true)) return refused("event_conflict");
-        merged = applied["ledger"];
-    }
-    shared_writer::prepare_season_legacy(merged);
-    const Record kept = records::get_record(local, "retained_cosmetics");
-    if (!kept.empty()) {
-        if (!merged.contains("retained_cosmetics") || !merged["retained_cosmetics"].is_object())
-            merged["retained_cosmetics"] = Record::object();
-        for (const auto& [key, value] : kept.items()) merged["retained_cosmetics"][key] = value;
-    }
+    if (!apply_onto(merged, events, records::get_record(local, "retained_cosmetics"), profile)) return refused("event_conflict");
     return Record{{"ok", true}, {"ledger", merged}, {"replayed", static_cast<std::int64_t>(events.size())}};
 }
 
