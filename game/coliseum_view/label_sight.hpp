@@ -18,8 +18,8 @@ namespace velkstra::game::label_sight {
 
 constexpr float FULL_UNTIL = 20.0f;  // m from the camera: full opacity up to here
 constexpr float GONE_AT = 42.0f;     // m: faded out from here on
-constexpr float CLOSE_GONE = 3.0f;   // m: nearer than this, hidden
-constexpr float CLOSE_FULL = 6.0f;   // m: full again from here
+constexpr float CLOSE_GONE = 5.0f;   // m: nearer than this, hidden (between the camera and the followed car)
+constexpr float CLOSE_FULL = 9.0f;   // m: full again from here
 constexpr int MOST = 8;              // rival names at once
 
 struct Car {

@@ -33,7 +33,7 @@ TEST(CarNames, TheyFadeWithDistanceAndGiveWayToNearerOnes) {
         {"a rival half-way through the fade", at(0, -31), 0.5f},
         {"a far rival", at(0, -50), 0.0f},
         {"a rival passing the camera", at(0, -2), 0.0f},
-        {"a rival coming into view close by", at(0, -4.5f), 0.5f},
+        {"a rival coming into view close by", at(0, -7), 0.5f},
         {"a rival behind the camera", at(0, 8), 0.0f},
         {"an eliminated rival", at(0, -10, false), 0.0f},
     };
