@@ -57,7 +57,9 @@ std::vector<float> opacities(const std::vector<Car>& cars, int followed, const C
         }
         const float strength = (1.0f - ramp(s.depth, FULL_UNTIL, GONE_AT)) * ramp(s.depth, CLOSE_GONE, CLOSE_FULL);
         if (strength <= 0.0f || rivals >= MOST) continue;
-        if (!Rect2({}, screen).intersects(s.box)) continue;
+        // A name cut by the screen's edge reads as stray letters.
+        const Rect2 on_screen = s.box.intersection(Rect2({}, screen));
+        if (!on_screen.has_area() || on_screen.size.x < 0.7f * s.box.size.x) continue;
         if (std::any_of(drawn.begin(), drawn.end(), [&](const Rect2& d) { return covers(d, s.box); })) continue;
         out[static_cast<std::size_t>(s.slot)] = strength;
         drawn.push_back(s.box);

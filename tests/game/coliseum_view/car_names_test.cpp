@@ -36,6 +36,7 @@ TEST(CarNames, TheyFadeWithDistanceAndGiveWayToNearerOnes) {
         {"a rival coming into view close by", at(0, -7), 0.5f},
         {"a rival behind the camera", at(0, 8), 0.0f},
         {"an eliminated rival", at(0, -10, false), 0.0f},
+        {"a rival whose name the screen's edge cuts", at(-13, -10), 0.0f},
     };
     for (const Case& c : cases) {
         // The followed car, off to the side so that it covers nothing.
