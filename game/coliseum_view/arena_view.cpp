@@ -23,6 +23,7 @@
 #include "game/coliseum_view/coliseum_audio.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/coliseum_view/destruction_effects.hpp"
+#include "game/coliseum_view/label_sight.hpp"
 #include "game/coliseum_view/shield_fx.hpp"
 #include "game/language/language.hpp"
 #include "game/progression/achievements.hpp"
@@ -519,14 +520,30 @@ void ArenaView::update_weekly_report() {
 }
 
 void ArenaView::refresh_labels() {
+    std::vector<Label3D*> labels(scene->cars().size(), nullptr);
+    std::vector<label_sight::Car> sight(scene->cars().size());
     for (std::size_t i = 0; i < scene->cars().size(); ++i) {
+        if (!scene->cars()[i]) continue;
         auto* label = dynamic_cast<Label3D*>(scene->cars()[i]->find_child("CarLabel", false));
         if (!label) continue;
+        labels[i] = label;
         const double hp = i < scene->combat().health.size() ? scene->combat().health[i] : 0.0;
         const std::string name = i < scene->roster().size() ? scene->roster()[i] : std::string();
         label->text = name + " · " + std::to_string(static_cast<long long>(std::ceil(std::max(0.0, hp) - 1e-9)));
-        label->modulate = i == 0 ? PLAYER_LABEL : Color(1, 1, 1, 1);
-        label->set_visible(hp > 0.0);
+        // The text's extent in metres, roughly: condensed glyphs half as wide as high, with the outline.
+        const float em = static_cast<float>(label->font_size) * label->pixel_size;
+        sight[i] = {label->global_position(), Vector2(0.45f * em * static_cast<float>(label->text.size()), 1.25f * em), hp > 0.0};
+    }
+    // Without a camera (a test's scene) every living car keeps its name.
+    Camera3D* camera = dress_ ? dress_->camera() : nullptr;
+    std::vector<float> shown(labels.size(), 1.0f);
+    if (camera && !scene->menu_open()) shown = label_sight::opacities(sight, scene->spectated(), *camera, camera->viewport_size);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (!labels[i]) continue;
+        Color colour = i == 0 ? PLAYER_LABEL : Color(1, 1, 1, 1);
+        colour.a = shown[i];
+        labels[i]->modulate = colour;
+        labels[i]->set_visible(sight[i].alive && shown[i] > 0.0f);
     }
 }
 

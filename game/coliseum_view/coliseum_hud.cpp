@@ -20,6 +20,7 @@
 #include "game/coliseum_view/impact_feed.hpp"
 #include "game/coliseum_view/lab_screens.hpp"
 #include "game/coliseum_view/results_panel.hpp"
+#include "game/hud/hud_frame.hpp"
 #include "game/results/king_roster.hpp"
 #include "game/results/round_end_data.hpp"
 #include "game/results/round_end_transition.hpp"
@@ -139,9 +140,8 @@ void ColiseumHud::show_race() {
         scene->rename_player(english ? "YOU" : "TOI");
     }
     clear_root();
-    auto* r = root->emplace_child<Control>("ColiseumRace");
-    r->set_anchors_preset(LayoutPreset::FullRect);
-    r->mouse_filter = MouseFilter::Ignore;
+    // The race screen keeps its 1280 x 720 proportions on a low screen (a phone held sideways).
+    auto* r = root->emplace_child<HudFrame>("ColiseumRace");
     r->auto_translate = false;
     race = r;
 

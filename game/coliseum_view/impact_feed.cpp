@@ -63,7 +63,10 @@ void ColiseumImpactFeed::place() {
     if (round_label) {
         const Rect2 r = round_label->global_rect();
         placed_under_ = r;
-        top = r.position.y + r.size.y + 6.0f;
+        // The label's bottom in the parent's pixels: the race screen may be drawn scaled.
+        const Control* parent = parent_control();
+        const Vector2 bottom = r.position + r.size;
+        top = (parent ? parent->to_local(bottom).y : bottom.y) + 6.0f;
     }
     set_anchors(0.5f, 0, 0.5f, 0);
     set_offsets(-WIDTH / 2, top, WIDTH / 2, top + HEIGHT);

@@ -21,6 +21,7 @@
 #include "game/hud/boost_hud.hpp"
 #include "game/hud/compact_hud.hpp"
 #include "game/hud/final_seconds.hpp"
+#include "game/hud/hud_frame.hpp"
 #include "game/hud/race_clock.hpp"
 #include "game/match/solo_series.hpp"
 #include "game/results/round_end_data.hpp"
@@ -185,10 +186,8 @@ void FugitifHud::enter_tree() {
 void FugitifHud::build() {
     built_ = true;
     const bool en = translation::english();
-    auto made_root = std::make_unique<Control>("FugitifRoot");
-    root = add(std::move(made_root));
-    root->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    root->mouse_filter = MouseFilter::Ignore;
+    // The HUD keeps its 1280 x 720 proportions on a low screen (a phone held sideways).
+    root = add(std::make_unique<HudFrame>("FugitifRoot"));
 
     auto views = std::make_unique<RearViews>();
     views->scene = scene;

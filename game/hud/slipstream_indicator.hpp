@@ -27,7 +27,7 @@ struct SlipstreamFrame {
     double boost = 0.0;   // seconds of slipstream boost left
     double charge = 0.0;  // fraction of a full charge
     const Camera3D* camera = nullptr;
-    // Screen rectangles of the visible "gas" and "brake" pads.
+    // Rectangles of the visible "gas" and "brake" pads, in the indicator's pixels.
     std::vector<Rect2> pads;
 };
 

@@ -20,6 +20,7 @@
 #include "game/diagnostics/round_recorder.hpp"
 #include "game/hud/compact_hud.hpp"
 #include "game/hud/hold_indicators.hpp"
+#include "game/hud/hud_frame.hpp"
 #include "game/results/king_roster.hpp"
 #include "game/results/round_end_data.hpp"
 #include "game/results/round_end_transition.hpp"
@@ -60,7 +61,8 @@ void KingPresentation::set_up(Camera3D& camera) {
     input_->connect(this);
 
     auto* hud_layer = emplace_child<CanvasLayer>("GameLayer", 1);
-    game_ui_ = full_screen(*hud_layer, "GameUI");
+    // The HUD keeps its 1280 x 720 proportions on a low screen (a phone held sideways).
+    game_ui_ = hud_layer->emplace_child<HudFrame>("GameUI");
     hud_.build_ui(*game_ui_, input_.get());
     hud_.pause_pressed.connect(this, [this] { pause_game(); });
     if (auto* pause = dynamic_cast<Button*>(game_ui_->find_control("PauseButton"))) reference_art::decorate(*pause, "pause");
@@ -361,7 +363,12 @@ void KingPresentation::process(double delta) {
         slip.charge = own->play.slipstream_charge;
     }
     for (const char* key : {"gas", "brake"})
-        if (DrivePad* pad = input_->pad(key); pad && pad->is_visible_in_tree()) slip.pads.push_back(pad->global_rect());
+        if (DrivePad* pad = input_->pad(key); pad && pad->is_visible_in_tree()) {
+            // In the indicator's own pixels: the HUD may be drawn scaled.
+            const Rect2 on_screen = pad->global_rect();
+            const Vector2 from = slipstream_->to_local(on_screen.position);
+            slip.pads.push_back(Rect2(from, slipstream_->to_local(on_screen.position + on_screen.size) - from));
+        }
     slipstream_->refresh(slip);
 
     // A room guest's recovery line is its host's (drawn with each snapshot), but while the link

@@ -154,6 +154,26 @@ ParticipantsTable::ParticipantsTable() : VBoxContainer("ParticipantsTable") {
     rows_box->size_flags_horizontal = size_flags::ExpandFill;
     rows_box->separation = 4;
     rows_box->mouse_filter = MouseFilter::Pass;
+    rows_scroll->resized.connect(this, [this] {
+        reveal_own_ = true;
+        set_process(true);
+    });
+}
+
+void ParticipantsTable::process(double) {
+    if (!reveal_own_) {
+        set_process(false);
+        return;
+    }
+    auto* mine = dynamic_cast<Control*>(rows_box->find_child("ParticipantRow" + std::to_string(own), false));
+    if (!mine) {
+        reveal_own_ = false;
+        return;
+    }
+    // Not laid out yet (the screen still hidden): wait for the frame that places it.
+    if (!(mine->size().y > 0.0f) || !(rows_scroll->size().y > 0.0f)) return;
+    rows_scroll->ensure_control_visible(mine);
+    reveal_own_ = false;
 }
 
 void ParticipantsTable::configure(const std::string& game_mode, const Record& results, const Record& roster, int local_slot,
@@ -320,6 +340,8 @@ void ParticipantsTable::refresh() {
             size_cell(*value, c.key);
         }
     }
+    reveal_own_ = true;
+    set_process(true);
 }
 
 namespace participants_icon {

@@ -66,11 +66,15 @@ public:
 
 protected:
     void enter_tree() override;
+    void process(double delta) override;
 
 private:
     void fill_periods();
     void rebuild_later();
     bool pending_ = false;
+    // The local seat's row is brought into view once the rows are laid out (after each rebuild and
+    // each resize of the list), so a player finds their own line without scrolling for it.
+    bool reveal_own_ = false;
 };
 
 namespace participants_icon {

@@ -9,6 +9,7 @@
 #include "engine/ui/option_button.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/core/translation.hpp"
+#include "engine/ui/touch_scroll.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/results/participants_table.hpp"
 #include "game/results/pilot_card.hpp"
@@ -256,4 +257,32 @@ TEST(ParticipantsTable, TheReportEntryShowsOnlyInAnOnlineMatchAndOpensWhileItSti
         EXPECT_TRUE(opened.empty());
     }
     report_entry::install({});
+}
+
+TEST(ParticipantsTable, TheLocalRowIsBroughtIntoViewOnALowScreen) {
+    // 25 seats, the local one ranked 21st, in a table that shows about two rows at a time.
+    Record rows = Record::array();
+    Record roster = Record::array();
+    for (int slot = 0; slot < 25; ++slot) {
+        rows.push_back(king_row(slot, slot + 1, 50.0 - slot));
+        roster.push_back(Record{{"name", "Pilote " + std::to_string(slot + 1)}});
+    }
+    for (const Vector2 screen : {Vector2(960, 300), Vector2(1280, 720)}) {
+        SceneTree tree;
+        UiHarness ui{tree, screen};
+        auto* table = tree.root()->emplace_child<ParticipantsTable>();
+        table->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+        table->configure("ramp", Record::array({king_round(1, rows)}), roster, 20);
+        for (int i = 0; i < 3; ++i) ui.frame();
+        const Control* mine = ui.find("ParticipantRow20");
+        ASSERT_NE(mine, nullptr);
+        const Rect2 view = table->rows_scroll->global_rect();
+        EXPECT_TRUE(view.grow(0.5f).encloses(mine->global_rect()))
+            << "at " << screen.x << "x" << screen.y << " the local row lies at " << mine->global_rect().position.y << " of "
+            << view.position.y << "+" << view.size.y;
+        // Once shown, the list is the player's to scroll: it is not pulled back every frame.
+        table->rows_scroll->set_scroll_vertical(0);
+        ui.frame();
+        EXPECT_EQ(table->rows_scroll->scroll_vertical(), 0);
+    }
 }
