@@ -13,6 +13,7 @@ Run: lan_room_test.py VELKSTRA_BINARY
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -26,9 +27,6 @@ import netns  # noqa: E402
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else os.environ.get("VELKSTRA_BINARY", "")
 DELAY_MS, JITTER_MS, LOSS = 40, 15, 0.03
-# A King round lasts at most its 60 s and overtime; the rest is the way in, two admissions and
-# the loading.
-SECONDS = 260
 
 
 def wait(name, seconds):
@@ -91,16 +89,16 @@ class Phone:
                 f.write(json.dumps(dict(step, at=round(at, 2))) + "\n")
                 at += 0.1
 
-    def start(self, net, host):
+    def start(self, net, host, seconds):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update({"SDL_AUDIODRIVER": "dummy", "MESA_SHADER_CACHE_DISABLE": "true", "XDG_DATA_HOME": self.data})
         self.out = open(self.out_path, "w", encoding="utf-8")
-        self.proc = net.popen(host, ["timeout", "-k", "5", str(SECONDS), BINARY, "--headless", "--real-time",
+        self.proc = net.popen(host, ["timeout", "-k", "5", str(seconds), BINARY, "--headless", "--real-time",
                                      "--ui-script=" + self.script], env=env, stdout=self.out, stderr=subprocess.STDOUT,
                               stdin=subprocess.DEVNULL)
 
-    def wait(self):
-        code = self.proc.wait(SECONDS + 30)
+    def wait(self, seconds):
+        code = self.proc.wait(seconds + 30)
         self.out.close()
         with open(self.out_path, encoding="utf-8") as f:
             self.output = f.read()
@@ -119,10 +117,51 @@ class Phone:
 
 
 
+# Per mode: the room page's tab (None: its first, King), what a guest brings to ask to join, the
+# results screen a round ends on (a control or a shown text), how many members the room holds
+# (a Fugitif room is a duel: the second guest is turned away), and the program's limit.
+MODES = {
+    "king": dict(tab=None, bring="CourseButton", results="RoundResults", members=3, seconds=260),
+    "coliseum": dict(tab="Mode_coliseum", bring="CourseButton", results="CLASSEMENT DE LA MANCHE", members=3,
+                     seconds=300),
+    "fugitif": dict(tab="Mode_fugitive", bring="TruckGarageLaunch", results="FugitifResults", members=2, seconds=320),
+}
+FULL = "La course a commencé ou le salon est complet."
+
+
+def seats(dump):
+    """The results screen's seat names, and the one marked as this phone's ("VOUS · ")."""
+    names, own = [], None
+    for c in controls(dump):
+        if c.get("name") != "PilotButton":
+            continue
+        name = c.get("text", "")
+        if name.startswith("VOUS · "):
+            name = name[len("VOUS · "):]
+            own = name
+        names.append(name)
+    return names, own
+
+
+def ledger_xp(folder):
+    """The XP records ({total, modes, ...}) of the phone's local pilot ledgers."""
+    folder = os.path.join(folder, "velkstra")
+    out = []
+    for name in sorted(os.listdir(folder)):
+        if re.fullmatch(r"achievements_[0-9a-f]+\.cfg", name):
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                for line in f:
+                    if line.startswith("data="):
+                        out.append(json.loads(line[5:]).get("xp", {}))
+    return out
+
+
 class LanRoomOnPhoneNetworks(unittest.TestCase):
-    def test_three_phones_play_a_king_room_round_through_delay_and_loss(self):
+    def play(self, mode):
         if not os.path.exists(BINARY):
             self.skipTest("no program built")
+        shape = MODES[mode]
+        seconds = shape["seconds"]
         net = netns.Network()
         self.addCleanup(net.close)
         root = tempfile.mkdtemp(prefix="velkstra-netns-room-")
@@ -130,44 +169,72 @@ class LanRoomOnPhoneNetworks(unittest.TestCase):
         hosts = [net.host("host")] + [net.host("guest%d" % n, delay_ms=DELAY_MS, jitter_ms=JITTER_MS, loss=LOSS)
                                       for n in (1, 2)]
         phones = [Phone(root, name) for name in ("host", "guest1", "guest2")]
-        round_seconds = SECONDS - 60
+        round_seconds = seconds - 60
         host, guests = phones[0], phones[1:]
-        host.write_script(to_local_lobby() + [
-            tap("CreateWifiRoom"), wait("ModeAction", 30), tap("ModeAction"), wait("SALON PRIVÉ", 30),
-            # Each guest admitted by hand as its request shows.
-            wait("JoinRequestAccept", 90), tap("JoinRequestAccept"),
-            wait("JoinRequestAccept", 90), tap("JoinRequestAccept"),
+        playing = guests[:shape["members"] - 1]
+        room = [tap("CreateWifiRoom"), wait("ModeAction", 30)] + ([tap(shape["tab"])] if shape["tab"] else []) + \
+            [tap("ModeAction"), wait("SALON PRIVÉ", 30)]
+        # Each guest admitted by hand as its request shows.
+        admit = [step for _ in playing for step in (wait("JoinRequestAccept", 90), tap("JoinRequestAccept"))]
+        host.write_script(to_local_lobby() + room + admit + [
             {"pause": 1}, {"dump": host.file("ready.json")},
-            wait("RoomStart", 90), tap("RoomStart"), wait("RoundResults", round_seconds),
+            wait("RoomStart", 90), tap("RoomStart"), wait(shape["results"], round_seconds),
             {"dump": host.file("results.json")}, {"quit": True}])
-        for guest in guests:
+        for guest in playing:
             guest.write_script(to_local_lobby() + [
-                wait("NearbyJoin", 90), tap("NearbyJoin"), wait("CourseButton", 30), tap("CourseButton"),
-                wait("RoomReady", 90), tap("RoomReady"), wait("RoundResults", round_seconds),
+                wait("NearbyJoin", 90), tap("NearbyJoin"), wait(shape["bring"], 30), tap(shape["bring"]),
+                wait("RoomReady", 90), tap("RoomReady"), wait(shape["results"], round_seconds),
                 {"dump": guest.file("results.json")}, {"quit": True}])
+        turned_away = guests[len(playing):]
+        for guest in turned_away:
+            # Asks once the room is full: the host says so and the duel goes on.
+            guest.write_script(to_local_lobby() + [
+                {"pause": 25}, wait("NearbyJoin", 90), tap("NearbyJoin"), wait(shape["bring"], 30), tap(shape["bring"]),
+                wait(FULL, 60), {"dump": guest.file("refused.json")}, {"quit": True}])
         for phone, where in zip(phones, hosts):
-            phone.start(net, where)
-        codes = [phone.wait() for phone in phones]
+            phone.start(net, where, seconds)
+        codes = [phone.wait(seconds) for phone in phones]
         for phone, code in zip(phones, codes):
             # A failed action ends the program with 4; its limit, with 124.
             self.assertEqual(code, 0, phone.name + ": " + phone.output[-4000:])
             self.assertNotIn("ui script line", phone.output)
 
-        # One round, under one id, with the same seats on the three phones: the three members
-        # and the room's bots; each phone names its own seat, a different one each.
-        rounds = [phone.results() for phone in phones]
-        for phone, recorded in zip(phones, rounds):
-            self.assertTrue(isinstance(recorded, list) and len(recorded) == 1, (phone.name, recorded))
-        self.assertEqual(len({r[0]["id"] for r in rounds}), 1, [r[0]["id"] for r in rounds])
-        names = rounds[0][0]["names"]
-        for recorded in rounds[1:]:
-            self.assertEqual(recorded[0]["names"], names)
-        own = [phone.own_seat() for phone in phones]
-        self.assertEqual(len(set(own)), 3, own)
+        # The same seats on every member's results screen, the members among them, each phone
+        # naming its own, a different one each; the room's bots fill the rest.
+        members = [host] + playing
+        tables = [seats(read(phone.file("results.json"))) for phone in members]
+        names = tables[0][0]
+        self.assertTrue(names, tables)
+        for other, _ in tables[1:]:
+            self.assertEqual(sorted(other), sorted(names))
+        own = [seat for _, seat in tables]
+        self.assertEqual(len(set(own)), len(members), own)
         for seat in own:
             self.assertIn(seat, names)
-        self.assertEqual(sum(1 for n in names if not n.startswith("[BOT] ")), 3, names)
+        if mode == "king":
+            # One round, under one id, with the same seats on every phone.
+            rounds = [phone.results() for phone in members]
+            for phone, recorded in zip(members, rounds):
+                self.assertTrue(isinstance(recorded, list) and len(recorded) == 1, (phone.name, recorded))
+            self.assertEqual(len({r[0]["id"] for r in rounds}), 1, [r[0]["id"] for r in rounds])
+            self.assertEqual(sum(1 for n in rounds[0][0]["names"] if not n.startswith("[BOT] ")), len(members))
+        # Each member's pilot took the round's XP once: all it holds, from this mode.
+        for phone in members:
+            xp = ledger_xp(phone.data)
+            self.assertEqual(len(xp), 1, (phone.name, xp))
+            self.assertGreater(xp[0].get("total", 0), 0, (phone.name, xp))
+            self.assertEqual(xp[0].get("modes"), {mode: xp[0]["total"]}, (phone.name, xp))
+        for guest in turned_away:
+            self.assertFalse(ledger_xp(guest.data) and ledger_xp(guest.data)[0].get("total"), "played nothing")
 
+    def test_three_phones_play_a_king_room_round_through_delay_and_loss(self):
+        self.play("king")
+
+    def test_three_phones_play_a_coliseum_room_round_through_delay_and_loss(self):
+        self.play("coliseum")
+
+    def test_a_fugitif_duel_room_plays_through_delay_and_loss_and_turns_a_third_phone_away(self):
+        self.play("fugitif")
 
 
 if __name__ == "__main__":
