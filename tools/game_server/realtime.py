@@ -203,7 +203,7 @@ class Session:
         self.protocol = ServerConnection(max_size=MAX_MESSAGE)
         self.write_lock = threading.Lock()
         self.idle = threading.Condition(self.write_lock)
-        self.out = b""  # what the socket has not taken yet
+        self.out = bytearray()  # what the socket has not taken yet
         self.shut = False  # the protocol's end of output waits behind `out`
         self.writing = False  # the writer thread runs
         self.matches = set()
@@ -233,7 +233,7 @@ class Session:
         """Writes what the socket takes at once (under the write lock); False when it is gone."""
         try:
             while self.out:
-                self.out = self.out[self.sock.send(self.out, socket.MSG_DONTWAIT):]
+                del self.out[:self.sock.send(self.out, socket.MSG_DONTWAIT)]
             if self.shut:
                 self.sock.shutdown(socket.SHUT_WR)
                 self.shut = False
@@ -266,7 +266,7 @@ class Session:
     def drop(self):
         """Under the write lock: nothing more goes out, and the socket's reader ends."""
         self.closed = True
-        self.out = b""
+        self.out.clear()
         try:
             self.sock.shutdown(socket.SHUT_RDWR)
         except OSError:
