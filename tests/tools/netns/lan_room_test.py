@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""A friends room of three phones on one Wi-Fi as phones meet it: three runs of the built program,
-each on a host of its own on one bridge; the guests' links delayed 40 ms ± 15 ms each way and
-dropping 3 % of their frames each way. Each makes its first start; the host creates a King room,
-the guests find it by broadcast discovery (no address given) and ask to join, the host admits
-both, they get ready, the host starts, and the round plays to its results on the three phones:
-the same round, recorded once on each phone under one id, with the three members among its
-seats, each phone naming its own. Every program is killed at its limit; the network, with
-what runs in it, is removed after the test, failed or not.
+"""A friends room of three phones on one Wi-Fi as phones meet it, in each mode: three runs of the
+built program, each on a host of its own on one bridge; the guests' links delayed 40 ms ± 15 ms
+each way and dropping 3 % of their frames each way. Each makes its first start; the host creates
+a room of the mode, the guests find it by broadcast discovery (no address given) and ask to join,
+the host admits them, they get ready, the host starts, and the round plays to its results on
+every member: the same seats on each results screen, each phone naming its own, and each
+member's pilot credited the round's XP once. A Fugitif room is a duel: the second guest asks
+once it is full and is told so, and the duel goes on. A King round is also recorded once on each
+phone under one id. Every program is killed at its limit; the network, with what runs in it, is
+removed after the test, failed or not.
 
-Run: lan_room_test.py VELKSTRA_BINARY
+Run: lan_room_test.py VELKSTRA_BINARY [MODE]   (MODE: king, coliseum or fugitif; all without)
 """
 
 import json
@@ -26,6 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "game_server"))
 import netns  # noqa: E402
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else os.environ.get("VELKSTRA_BINARY", "")
+MODE = sys.argv.pop(1) if len(sys.argv) > 1 and sys.argv[1] in ("king", "coliseum", "fugitif") else None
 DELAY_MS, JITTER_MS, LOSS = 40, 15, 0.03
 
 
@@ -227,12 +230,15 @@ class LanRoomOnPhoneNetworks(unittest.TestCase):
         for guest in turned_away:
             self.assertFalse(ledger_xp(guest.data) and ledger_xp(guest.data)[0].get("total"), "played nothing")
 
+    @unittest.skipIf(MODE not in (None, "king"), "another mode asked for")
     def test_three_phones_play_a_king_room_round_through_delay_and_loss(self):
         self.play("king")
 
+    @unittest.skipIf(MODE not in (None, "coliseum"), "another mode asked for")
     def test_three_phones_play_a_coliseum_room_round_through_delay_and_loss(self):
         self.play("coliseum")
 
+    @unittest.skipIf(MODE not in (None, "fugitif"), "another mode asked for")
     def test_a_fugitif_duel_room_plays_through_delay_and_loss_and_turns_a_third_phone_away(self):
         self.play("fugitif")
 
