@@ -122,12 +122,14 @@ class Phone:
 
 # Per mode: the room page's tab (None: its first, King), what a guest brings to ask to join, the
 # results screen a round ends on (a control or a shown text), how many members the room holds
-# (a Fugitif room is a duel: the second guest is turned away), and the program's limit.
+# (a Fugitif room is a duel: the second guest is turned away), the program's limit, and the mode's
+# name in a pilot's ledger.
 MODES = {
-    "king": dict(tab=None, bring="CourseButton", results="RoundResults", members=3, seconds=260),
+    "king": dict(tab=None, bring="CourseButton", results="RoundResults", members=3, seconds=260, ledger="ramp"),
     "coliseum": dict(tab="Mode_coliseum", bring="CourseButton", results="CLASSEMENT DE LA MANCHE", members=3,
-                     seconds=300),
-    "fugitif": dict(tab="Mode_fugitive", bring="TruckGarageLaunch", results="FugitifResults", members=2, seconds=320),
+                     seconds=300, ledger="coliseum"),
+    "fugitif": dict(tab="Mode_fugitive", bring="TruckGarageLaunch", results="FugitifResults", members=2, seconds=320,
+                    ledger="fugitive"),
 }
 FULL = "La course a commencé ou le salon est complet."
 
@@ -226,7 +228,7 @@ class LanRoomOnPhoneNetworks(unittest.TestCase):
             xp = ledger_xp(phone.data)
             self.assertEqual(len(xp), 1, (phone.name, xp))
             self.assertGreater(xp[0].get("total", 0), 0, (phone.name, xp))
-            self.assertEqual(xp[0].get("modes"), {mode: xp[0]["total"]}, (phone.name, xp))
+            self.assertEqual(xp[0].get("modes"), {shape["ledger"]: xp[0]["total"]}, (phone.name, xp))
         for guest in turned_away:
             self.assertFalse(ledger_xp(guest.data) and ledger_xp(guest.data)[0].get("total"), "played nothing")
 
