@@ -5,8 +5,8 @@ each way and dropping 3 % of their frames each way. Each makes its first start; 
 a room of the mode, the guests find it by broadcast discovery (no address given) and ask to join,
 the host admits them, they get ready, the host starts, and the round plays to its results on
 every member: the same seats on each results screen, each phone naming its own, and each
-member's pilot credited the round's XP once. A Fugitif room is a duel: the second guest asks
-once it is full and is told so, and the duel goes on. A King round is also recorded once on each
+member's pilot credited the round's XP once. A Fugitif room is a duel: the second guest, looking
+once it is full, is offered no room, and the duel goes on. A King round is also recorded once on each
 phone under one id. Every program is killed at its limit; the network, with what runs in it, is
 removed after the test, failed or not.
 
@@ -122,7 +122,7 @@ class Phone:
 
 # Per mode: the room page's tab (None: its first, King), what a guest brings to ask to join, the
 # results screen a round ends on (a control or a shown text), how many members the room holds
-# (a Fugitif room is a duel: the second guest is turned away), the program's limit, and the mode's
+# (a Fugitif room is a duel: the second guest finds none to join), the program's limit, and the mode's
 # name in a pilot's ledger.
 MODES = {
     "king": dict(tab=None, bring="CourseButton", results="RoundResults", members=3, seconds=260, ledger="ramp"),
@@ -131,7 +131,6 @@ MODES = {
     "fugitif": dict(tab="Mode_fugitive", bring="TruckGarageLaunch", results="FugitifResults", members=2, seconds=320,
                     ledger="fugitive"),
 }
-FULL = "La course a commencé ou le salon est complet."
 
 
 def seats(dump):
@@ -192,10 +191,8 @@ class LanRoomOnPhoneNetworks(unittest.TestCase):
                 {"dump": guest.file("results.json")}, {"quit": True}])
         turned_away = guests[len(playing):]
         for guest in turned_away:
-            # Asks once the room is full: the host says so and the duel goes on.
-            guest.write_script(to_local_lobby() + [
-                {"pause": 25}, wait("NearbyJoin", 90), tap("NearbyJoin"), wait(shape["bring"], 30), tap(shape["bring"]),
-                wait(FULL, 60), {"dump": guest.file("refused.json")}, {"quit": True}])
+            # Looks for rooms once the duel is full and under way: none is offered to it.
+            guest.write_script(to_local_lobby() + [{"pause": 60}, {"dump": guest.file("nearby.json")}, {"quit": True}])
         for phone, where in zip(phones, hosts):
             phone.start(net, where, seconds)
         codes = [phone.wait(seconds) for phone in phones]
@@ -223,13 +220,22 @@ class LanRoomOnPhoneNetworks(unittest.TestCase):
                 self.assertTrue(isinstance(recorded, list) and len(recorded) == 1, (phone.name, recorded))
             self.assertEqual(len({r[0]["id"] for r in rounds}), 1, [r[0]["id"] for r in rounds])
             self.assertEqual(sum(1 for n in rounds[0][0]["names"] if not n.startswith("[BOT] ")), len(members))
-        # Each member's pilot took the round's XP once: all it holds, from this mode.
+        # Each member's pilot took the round's XP once: all it holds is this mode's, and the
+        # round's own commit (its gain, which an idle duel may leave at 0) is the whole of it.
         for phone in members:
             xp = ledger_xp(phone.data)
             self.assertEqual(len(xp), 1, (phone.name, xp))
-            self.assertGreater(xp[0].get("total", 0), 0, (phone.name, xp))
-            self.assertEqual(xp[0].get("modes"), {shape["ledger"]: xp[0]["total"]}, (phone.name, xp))
+            total, last = xp[0].get("total"), xp[0].get("last", {})
+            self.assertEqual(last.get("status"), "committed", (phone.name, xp))
+            self.assertEqual(last.get("gain"), total, (phone.name, xp))
+            self.assertEqual(xp[0].get("modes"), {shape["ledger"]: total}, (phone.name, xp))
+            if mode != "fugitif":
+                self.assertGreater(total, 0, (phone.name, xp))
         for guest in turned_away:
+            lobby = read(guest.file("nearby.json"))
+            self.assertTrue(any(c.get("name") == "CreateWifiRoom" for c in controls(lobby)), "in the lobby")
+            self.assertFalse([c for c in controls(lobby) if c.get("name") == "NearbyJoin" and c.get("visible", True)],
+                             "a full room is not offered")
             self.assertFalse(ledger_xp(guest.data) and ledger_xp(guest.data)[0].get("total"), "played nothing")
 
     @unittest.skipIf(MODE not in (None, "king"), "another mode asked for")
@@ -241,7 +247,7 @@ class LanRoomOnPhoneNetworks(unittest.TestCase):
         self.play("coliseum")
 
     @unittest.skipIf(MODE not in (None, "fugitif"), "another mode asked for")
-    def test_a_fugitif_duel_room_plays_through_delay_and_loss_and_turns_a_third_phone_away(self):
+    def test_a_fugitif_duel_room_plays_through_delay_and_loss_and_offers_a_third_phone_no_room(self):
         self.play("fugitif")
 
 

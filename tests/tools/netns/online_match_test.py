@@ -69,14 +69,17 @@ class Partition(threading.Thread):
         self.members = online_test.HostileMessages(double)
 
     def run(self):
-        if not online_test.wait_for(self.members.joined, 200):
+        found = online_test.wait_for(self.members.joined, 200)
+        if not found:
             return
+        self.members.sent.append(("joined at", time.monotonic()))
         time.sleep(PARTITION_AFTER)
         self.net.partition(self.host)
         began = time.monotonic()
         time.sleep(PARTITION_SECONDS)
         self.net.heal(self.host)
         self.window = (began, time.monotonic())
+        self.members.sent.append(("healed at", time.monotonic()))
 
 
 class OnlineMatchOnPhoneNetworks(unittest.TestCase):
@@ -108,7 +111,8 @@ class OnlineMatchOnPhoneNetworks(unittest.TestCase):
             partition.start()
             codes = [phone.wait() for phone in phones]
             partition.join(5)
-            self.assertIsNotNone(partition.window, "the phone was cut off mid-round")
+            self.assertIsNotNone(partition.window, "the phone was cut off mid-round (%s)\n%s" % (
+                partition.members.sent or "match not joined in time", phones[0].output[-3000:]))
             if mode == "king":
                 king.expect_credited_match(self, double, phones, codes)
             else:
