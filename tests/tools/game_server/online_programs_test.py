@@ -52,7 +52,10 @@ def script(folder, mode):
         {"wait": "HomePlay", "timeout": 30}, {"tap": "HomePlay"},
         {"wait": "HomeMode_online", "timeout": 30}, {"tap": "HomeMode_online"},
         {"wait": TAB[mode], "timeout": 30}, {"tap": TAB[mode]},
-        {"pause": 1.5}, {"dump": os.path.join(folder, "page.json")}, {"tap": "ModeAction"},
+        # The search leaves once the page has checked the service (a wait waits for an enabled
+        # button); a loaded machine or a slow link may take more than the pause.
+        {"pause": 1.5}, {"dump": os.path.join(folder, "page.json")}, {"wait": "ModeAction", "timeout": 60},
+        {"tap": "ModeAction"},
     ]
     # A Fugitif search leaves from the truck garage, where the driver dresses the truck.
     if mode == "fugitif":

@@ -41,6 +41,7 @@ import netns  # noqa: E402
 BINARY = king.BINARY
 DELAY_MS, JITTER_MS, LOSS = 120, 30, 0.03
 PARTITION_SECONDS = 10.0
+FILL = 45
 # From the moment the instance and both phones are in the match: the seats' wait and the
 # countdown are over, the round is under way.
 PARTITION_AFTER = 25.0
@@ -94,7 +95,9 @@ class OnlineMatchOnPhoneNetworks(unittest.TestCase):
             double = online_test.Double("--host", "0.0.0.0", "--instance-command", online_test.program_instance(BINARY),
                                         prefix=("ip", "netns", "exec", server.ns))
             self.addCleanup(double.stop)
-            double.control({"op": "queue", "fill_after": king.FILL})
+            # Both phones in one match however far apart a loaded machine starts them: the match
+            # fills once the first search has waited this long, with whoever waits then.
+            double.control({"op": "queue", "fill_after": FILL})
             root = tempfile.mkdtemp(prefix="velkstra-netns-%s-" % mode)
             self.addCleanup(shutil.rmtree, root, True)
             phones = [king.Phone(root, name, double.port) if mode == "king" else ModePhone(root, name, double.port, mode)
