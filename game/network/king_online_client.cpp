@@ -257,6 +257,10 @@ void KingOnlineClient::result(const Record& message) {
     if (!in_match_) return;
     const auto e = records::as_integer(message.value("epoch", Record()));
     if (!e || *e != epoch || !RoomSession::valid_result(message, options)) return;
+    // A result ends a reconnection: a seat that rejoins a match already over gets its result
+    // and nothing more, and keeps it rather than wait out the window.
+    needs_resume = false;
+    retry_until = retry_at = 0.0;
     // The server re-sends a round's result each second: the round ends once, a receipt may
     // still arrive with a later copy.
     if (phase != "result") {

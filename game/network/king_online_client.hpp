@@ -21,7 +21,9 @@
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
 #include "game/online/xp_receipt.hpp"
+#include "game/room/protocol.hpp"
 #include "game/room/progress_model.hpp"
+#include "game/session/seat_timers.hpp"
 
 namespace velkstra::game {
 
@@ -56,10 +58,10 @@ public:
     static constexpr const char* SERVER = "server";
     static constexpr double WELCOME_SECONDS = 35.0;
     /// Host silence that ends the seat's connection once seated: 20 s while loading, else 5 s.
-    static constexpr double LOADING_SECONDS = 20.0;
+    static constexpr double LOADING_SECONDS = seat_timers::LOADING_SECONDS;
     static constexpr double HOST_SILENT_SECONDS = 5.0;
     static constexpr const char* HOST_SILENT = "L’hôte ne répond plus.";
-    static constexpr double RESUME_SECONDS = 15.0;
+    static constexpr double RESUME_SECONDS = protocol::RECONNECT_SECONDS;
     static constexpr double FIRST_RETRY_SECONDS = 1.0;
     static constexpr double RETRY_SECONDS = 2.0;
     /// A hello without its welcome goes again this often: the relay drops what reaches a match

@@ -145,6 +145,12 @@ void ModeClient::take_result(const Record& m) {
     if (!holds_result()) {
         final_message = m;
         racing = false;
+        // A result heard while reconnecting (the match ended meanwhile, and the game server gave
+        // the rejoining seat its result) ends the reconnection as a go would: no go follows it.
+        if (recovering) {
+            recovering = false;
+            personal_pause = paused_before_;
+        }
         mode_result_data::collect(m, round_epoch, result_rounds);
         if (on_result) on_result(m);
     }

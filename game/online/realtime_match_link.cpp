@@ -248,7 +248,6 @@ void RealtimeMatchLink::join(Record metadata) {
     join_cid_ = std::to_string(++cid_serial_);
     // The join goes out as soon as the socket opens (process() sees `opened`).
     join_request_ = Record{{"match_id", records::get_text(assignment, "match_id")}, {"metadata", metadata}};
-    last_heard_ = now();
     socket_->connect(std::move(route));
 }
 
@@ -258,7 +257,6 @@ void RealtimeMatchLink::on_joined(const Record& answer) {
     if (match_id.empty()) return fail(SEAT_GONE, "the join answer names no match");
     joining = false;
     opening = false;
-    last_heard_ = now();
     ping_at_ = now();
     log::info(std::string("link: joined the match as ") + (worker ? "its worker" : "a client"));
     const std::int64_t generation = generation_;
@@ -274,6 +272,9 @@ void RealtimeMatchLink::on_joined(const Record& answer) {
 void RealtimeMatchLink::reconnect() {
     if (!network_allowed() || opening || joining || worker) return;
     if (!assignment.is_object() || records::get_text(assignment, "match_id").empty() || !session_.valid()) return;
+    // A session that gave up on a silent connection rejoins without closing it first: the old
+    // socket goes, with everything that belonged to it, before the new join.
+    if (socket_ || active) close_connection();
     active = true;
     opening = true;
     const std::string ticket = records::get_text(assignment, "ticket");
@@ -395,7 +396,6 @@ void RealtimeMatchLink::process(double) {
                 fail(INTERRUPTED, "the realtime socket closed (" + event.reason + ")");
                 return;
             case net::WebSocketEvent::Kind::message:
-                last_heard_ = now();
                 receive_text(event.text);
                 break;
         }
@@ -403,16 +403,12 @@ void RealtimeMatchLink::process(double) {
     if (generation != generation_ || !active || opening || match_id.empty()) return;
     send_acknowledgement();
     if (generation != generation_ || !active) return;
-    // The relay answers a ping at once, so a client that hears nothing at all, not even that,
-    // has lost its connection without being told.
+    // The relay answers a ping at once: the socket carries something each second even while the
+    // match is quiet. A silence is the session's to judge (it knows what it waits for and opens
+    // its reconnection window, with its panel); the link itself fails only when its socket does.
     if (now() - ping_at_ >= PING_SECONDS) {
         ping_at_ = now();
         send_envelope(Record{{"ping", Record::object()}});
-    }
-    if (!worker && now() - last_heard_ > SILENCE_SECONDS) {
-        log::info("link: nothing heard from the match for 3 s; rejoining it");
-        close_connection();
-        reconnect();
     }
 }
 

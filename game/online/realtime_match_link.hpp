@@ -26,8 +26,9 @@
 // none: a phone's link then closes (`close`) without a word, and its session, which follows the
 // gate too, decides what the player sees. A reliable frame over 48000
 // bytes fails the link (its message would otherwise never arrive, and the peers would wait for
-// it); an unreliable one is dropped and counted. A client that hears nothing from the match for
-// SILENCE_SECONDS rejoins with the same ticket by itself.
+// it); an unreliable one is dropped and counted. A silence fails nothing here: the sessions
+// judge what they hear and call `reconnect`, which drops a connection still open before it
+// rejoins with the same ticket.
 //
 // As a MatchTransport's link (session/match_transport.hpp), `report_to` hands a transport its
 // reports: `connected` as `on_joined`, each frame through `deliver`, `peer_left` and `failed`.
@@ -71,7 +72,6 @@ public:
     static constexpr std::size_t BACKPRESSURE_BYTES = 32768;
     static constexpr std::size_t MAX_PEERS = 64;
     static constexpr double CONNECT_TIMEOUT_SECONDS = 8.0;
-    static constexpr double SILENCE_SECONDS = 3.0;
     static constexpr double PING_SECONDS = 1.0;
     static constexpr double ACK_REFRESH_SECONDS = 1.0;
     static constexpr double RENEW_BEFORE_SECONDS = 10.0;
@@ -233,7 +233,6 @@ private:
     std::int64_t cid_serial_ = 0;
     std::vector<Pending> pending_;
     std::int64_t batch_ = 0;
-    double last_heard_ = 0.0;
     double ping_at_ = 0.0;
     // client, state cache on: the acknowledgements last sent, and when
     Record acks_sent_ = Record::object();

@@ -25,6 +25,7 @@
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/round/king_round.hpp"
+#include "game/round/king_snapshot.hpp"
 #include "game/scene/online_entry.hpp"
 #include "game/screens/round_results.hpp"
 #include "game/social/online_friends.hpp"
@@ -361,7 +362,11 @@ void KingOnlinePlay::process(double delta) {
     follow_group();
     if (!client_.active) return;
     const double t = now();
-    if (in_round_ && !client_.needs_resume) {
+    if (in_round_ && client_.needs_resume) {
+        // The round stands still under the reconnection: its recovery line says so, and for how
+        // long the seat is kept. The first drawn snapshot after the rejoin takes it back.
+        round_.set_meta(KingSnapshot::NETWORK_NOTICE_META, client_.status);
+    } else if (in_round_) {
         // Each drawn frame counts the newest snapshot's age, as a room guest's does.
         replica.traffic = client_.link ? client_.link->traffic() : nullptr;
         replica.render(round_, delta, t, false);

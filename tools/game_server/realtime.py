@@ -27,6 +27,10 @@ authoritative, and the double is its match handler:
   - Join: a client's metadata must hold the "ticket" of its own assignment; the worker's, the
     match's "worker_token". Anything else is refused ("match join rejected", code 7). A second
     join of the same user replaces its earlier presence; a second worker is refused while one is in.
+    Once the match is over (finished or abandoned) no worker joins, and a client joins only when
+    the worker had sent a result: it then gets that last result with its own receipt (after the
+    join's answer, and again in answer to a hello). Clients still in when the worker of an ended
+    match leaves get it too.
   - Only op code 28 is relayed; its data is the UTF-8 JSON text of a frame. A client's frame
     {"payload", "to": "server"} reaches the worker as {"from": <the client's user id>, "payload"};
     a worker's frame {"payload", "to": id | [ids] | absent for all} reaches each listed client as
@@ -61,8 +65,9 @@ the same way. Nothing a peer sends stops the double.
 
 Threading: each WebSocket runs in its HTTP handler's thread (sans-I/O protocol object of the
 websockets package); every change of a match happens under the state's lock; writes to one
-socket are serialised by its own lock, and a peer that leaves its socket full for WRITE_LIMIT
-seconds is dropped rather than stalling every match.
+socket are serialised by its own lock and never wait: what the socket does not take at once
+waits for that session's writer thread, and a peer that takes nothing for WRITE_LIMIT seconds
+(or lets OUT_LIMIT bytes wait) is dropped. A peer cut off stalls nobody else.
 """
 
 import base64
@@ -92,6 +97,7 @@ PEER_FRAME_BYTES = 65536
 PEER_ENVELOPE_BYTES = 96 * 1024
 MAX_DEPTH = 32
 WRITE_LIMIT = 5.0  # seconds a peer may leave its socket full before it is dropped
+OUT_LIMIT = 4 * 1024 * 1024  # bytes that may wait for a peer that reads slowly
 MATCH_OP = 28
 XP_PARTICIPATION, XP_WIN = 20, 30
 REALTIME_TYPES = ("snapshot", "race_aux")
@@ -196,37 +202,80 @@ class Session:
         self.presence = {"user_id": self.uid, "session_id": str(uuid.uuid4()), "username": claims.get("usn", "")}
         self.protocol = ServerConnection(max_size=MAX_MESSAGE)
         self.write_lock = threading.Lock()
+        self.idle = threading.Condition(self.write_lock)
+        self.out = bytearray()  # what the socket has not taken yet
+        self.shut = False  # the protocol's end of output waits behind `out`
+        self.writing = False  # the writer thread runs
         self.matches = set()
         self.closed = False
         self.muted = False  # a test hook (relay_probe.py): nothing reaches a muted session
+        self.follow = []  # calls owed to this session after the answer to its request
 
     def flush(self):
+        """Queues what the protocol has to send and writes what the socket takes now, without
+        waiting: the relay writes under the state's lock, so one peer that stopped reading (a
+        phone cut off) must never hold every other match up. What the socket does not take
+        waits in `out` for the session's writer thread."""
         with self.write_lock:
             for chunk in self.protocol.data_to_send():
-                try:
-                    if chunk:
-                        self.write(chunk)
-                    else:
-                        self.sock.shutdown(socket.SHUT_WR)
-                except OSError:
-                    # A peer that does not read for WRITE_LIMIT seconds is dropped: the relay
-                    # writes under the state's lock and must never wait on one socket for long.
-                    self.closed = True
-                    try:
-                        self.sock.shutdown(socket.SHUT_RDWR)
-                    except OSError:
-                        pass
+                if chunk:
+                    self.out += chunk
+                else:
+                    self.shut = True
+            if self.closed or self.writing:
+                return
+            self.drain()
+            if self.out or self.shut:
+                self.writing = True
+                threading.Thread(target=self.writer, daemon=True).start()
+
+    def drain(self):
+        """Writes what the socket takes at once (under the write lock); False when it is gone."""
+        try:
+            while self.out:
+                del self.out[:self.sock.send(self.out, socket.MSG_DONTWAIT)]
+            if self.shut:
+                self.sock.shutdown(socket.SHUT_WR)
+                self.shut = False
+            return True
+        except BlockingIOError:
+            if len(self.out) > OUT_LIMIT:
+                self.drop()
+                return False
+            return True
+        except OSError:
+            self.drop()
+            return False
+
+    def writer(self):
+        """Writes the queue as the peer reads it; a peer that takes nothing for WRITE_LIMIT
+        seconds, or lets more than OUT_LIMIT bytes wait, is dropped."""
+        while True:
+            try:
+                writable = select.select([], [self.sock], [], WRITE_LIMIT)[1]
+            except (OSError, ValueError):
+                writable = []
+            with self.write_lock:
+                if not self.closed and not writable:
+                    self.drop()
+                if self.closed or not self.drain() or (not self.out and not self.shut):
+                    self.writing = False
+                    self.idle.notify_all()
                     return
 
-    def write(self, data):
-        view, deadline = memoryview(data), time.monotonic() + WRITE_LIMIT
-        while view:
-            try:
-                view = view[self.sock.send(view, socket.MSG_DONTWAIT):]
-            except BlockingIOError:
-                left = deadline - time.monotonic()
-                if left <= 0 or not select.select([], [self.sock], [], left)[1]:
-                    raise TimeoutError("peer does not read")
+    def drop(self):
+        """Under the write lock: nothing more goes out, and the socket's reader ends."""
+        self.closed = True
+        self.out.clear()
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    def settle(self, seconds):
+        """Waits up to `seconds` for the writer to send what waits (a close frame at the end)."""
+        with self.write_lock:
+            self.idle.wait_for(lambda: not self.writing, seconds)
 
     def send(self, envelope):
         self.send_text(dumps(envelope))
@@ -309,6 +358,7 @@ class Relay:
             pass
         finally:
             session.flush()
+            session.settle(WRITE_LIMIT)
             session.closed = True
             with self.state.lock:
                 for match_id in list(session.matches):
@@ -337,6 +387,13 @@ class Relay:
             if cid is not None:
                 answer = dict(answer, cid=cid)
             session.send(answer)
+        # What a join owes its peer once the peer knows it joined (a link reads no match data
+        # before its join is answered).
+        follow, session.follow = session.follow, []
+        if follow:
+            with self.state.lock:
+                for call in follow:
+                    call()
         return answer
 
     def dispatch(self, session, envelope):
@@ -393,18 +450,38 @@ class Relay:
 
     def admit(self, match, session, meta):
         record = match.record
-        if record["state"] in ("finished", "abandoned"):
-            return None
+        over = record["state"] in ("finished", "abandoned")
         token = meta.get("worker_token")
         if token is not None:
-            if match.worker() is None and hmac.compare_digest(token.encode(), record["job"]["worker_token"].encode()):
+            if not over and match.worker() is None and \
+                    hmac.compare_digest(token.encode(), record["job"]["worker_token"].encode()):
                 return "worker"
             return None
         human = record["humans"].get(session.uid)
         ticket = meta.get("ticket", "")
-        if human is not None and hmac.compare_digest(ticket.encode(), human["ticket"].encode()):
-            return "client"
-        return None
+        if human is None or not hmac.compare_digest(ticket.encode(), human["ticket"].encode()):
+            return None
+        if over:
+            # A seat cut off while its match ended comes back for what it missed: the match's
+            # last result, with its own receipt. A match over without one has nothing to give.
+            if not isinstance(record.get("last_result"), dict):
+                return None
+            session.follow.append(lambda: self.give_result(match, session.presence["session_id"]))
+        return "client"
+
+    @staticmethod
+    def over(match):
+        return match.record is not None and match.record["state"] in ("finished", "abandoned")
+
+    def give_result(self, match, session_id):
+        """The match's last result to one client still in it, with that seat's receipt (credited
+        once: a seat that missed the result when it went out is credited now)."""
+        client = match.members.get(session_id)
+        result = match.record.get("last_result")
+        if client is None or client["role"] != "client" or not isinstance(result, dict):
+            return
+        receipt = self.credit(match, client["session"].uid, result)
+        self.to_client(match, client, result if receipt is None else dict(result, xp=receipt))
 
     def enter(self, match, session, role, meta):
         for member in match.members.values():
@@ -441,6 +518,10 @@ class Relay:
                 self.capabilities(match)
             elif member["role"] == "worker":
                 for client in match.clients():
+                    # A match over when its instance goes: a seat that rejoined meanwhile, and
+                    # waits for a round that will not come back, gets the result instead.
+                    if self.over(match):
+                        self.give_result(match, client["session"].presence["session_id"])
                     self.to_client(match, client, {"type": "peer_left", "peer": "server"})
         if not match.members and match.record is None:
             del self.matches[match_id]
@@ -480,6 +561,10 @@ class Relay:
                 return None
             return self.from_worker(match, frame, payload, payload_text)
         if frame.get("to", "server") == "server":
+            if match.worker() is None and self.over(match) and payload.get("type") == "hello":
+                # Nobody hosts an ended match any more: its result answers a hello.
+                self.give_result(match, session.presence["session_id"])
+                return None
             if not self.to_worker(match, payload, sender=session.uid, payload_text=payload_text):
                 return {"error": {"code": 3, "message": "frame too large to forward"}}
         else:
@@ -586,6 +671,8 @@ class Relay:
         if not isinstance(payload.get("id"), str) or epoch is None:
             return
         key = f"{payload['id']}:{epoch}"
+        # The newest result, whole, for a seat that comes back once the match is over.
+        match.record["last_result"] = copy.deepcopy(payload)
         results = match.record["results"]
         if key not in results and len(results) < 64:
             results[key] = {"at": time.time(), "mode": payload.get("mode"), "facts": payload.get("facts")}

@@ -267,6 +267,37 @@ TEST(KingOnlineClient, HostSilenceIsALostLink) {
     }
 }
 
+// A phone cut off while its match ends rejoins a match that is over: the game server gives it
+// the match's result and nothing else (no welcome, no begin). The result ends the window: the
+// phone shows it and stays, rather than leave as lost 15 s later.
+TEST(KingOnlineClient, AResultHeardDuringAReconnectionEndsIt) {
+    Match played(1);
+    played.client.join(Record::object());
+    ASSERT_TRUE(played.run_until(200.0, [&] { return !played.results.empty(); }));
+    const Record result = played.results.front();
+
+    Match m(1);
+    m.client.join(Record::object());
+    ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase == "racing"; }));
+    std::string left = "-";
+    m.client.on_left = [&](const std::string& reason) { left = reason; };
+    m.link.failed.emit("Connexion au serveur de course interrompue.");
+    ASSERT_TRUE(m.client.needs_resume);
+    m.link.open = false;
+    m.run(1.2, false);
+    ASSERT_EQ(m.link.reconnects, 1);
+    m.link.joining = false;
+    m.link.joined.emit();
+    m.link.received.emit("server", result);
+    EXPECT_EQ(m.client.phase, "result");
+    EXPECT_FALSE(m.client.needs_resume);
+    ASSERT_EQ(m.results.size(), 1u);
+    m.run(20.0, false);
+    EXPECT_TRUE(m.client.active);
+    EXPECT_EQ(left, "-");
+    EXPECT_EQ(m.link.reconnects, 1) << "no rejoin after the result";
+}
+
 TEST(KingOnlineClient, DuringTheMatchOnlyAWholeRosterReplacesTheSeats) {
     Match m(1);
     m.client.join(Record::object());

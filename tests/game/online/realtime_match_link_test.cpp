@@ -2,7 +2,7 @@
 // the double's matchmaker assigns to two clients, whose worker is a link opened with the job.
 // What the join announces (with and without the state cache), frames both ways, delivery acks,
 // coalescing and barriers, batching and compression, the frames a client refuses, the size
-// limits, the failures' sentences, and the rejoin after 3 s of silence. The double's relay_*
+// limits, the failures' sentences, and a rejoin after a silence. The double's relay_*
 // control ops show the join metadata, inject frames it would never make and mute a connection.
 #include <gtest/gtest.h>
 
@@ -548,22 +548,33 @@ TEST_F(RealtimeLinkTest, FrameSizeLimitFailsAReliableMessageAndCountsAnUnreliabl
     EXPECT_TRUE(worker.link->match_id.empty());
 }
 
-TEST_F(RealtimeLinkTest, SilenceOfThreeSecondsRejoinsWithTheSameTicket) {
+TEST_F(RealtimeLinkTest, SilenceIsTheSessionsToJudgeAndReconnectDropsAConnectionStillOpen) {
     join_all();
     ASSERT_TRUE(server.control(Record{{"op", "relay_mute"}, {"match_id", match}, {"uid", alice.session.user_id}}));
     settle(0.2);
+    skew += 6.0;  // six seconds pass without a word from the relay
+    settle(0.5);
+    // The link neither fails nor rejoins on its own: a session that waits for nothing (a result
+    // screen) keeps its seat, and one in a round opens its window, with its panel.
     EXPECT_EQ(alice.joins, 1);
-    skew += 3.5;  // three and a half seconds pass without a word from the relay
-    ASSERT_TRUE(run_until([&] { return alice.joins == 2; })) << ::testing::PrintToString(alice.failures);
     EXPECT_TRUE(alice.failures.empty());
+    EXPECT_TRUE(alice.link->active);
+
+    // The session gives up on the silent connection and rejoins without closing it first: the
+    // old socket goes, and the same seat comes back under the same ticket.
+    const auto generation = alice.link->generation();
+    alice.link->reconnect();
+    EXPECT_TRUE(alice.link->opening);
+    EXPECT_GT(alice.link->generation(), generation);
+    alice.link->reconnect();  // while opening: nothing
+    ASSERT_TRUE(run_until([&] { return alice.joins == 2; })) << ::testing::PrintToString(alice.failures);
+    EXPECT_TRUE(alice.failures.empty()) << "the old socket's close is not this connection's failure";
     EXPECT_EQ(alice.link->match_id, match);
     worker.link->send_to(alice.session.user_id, Record{{"type", "note"}}, true);
     ASSERT_TRUE(run_until([&] { return !alice.of_type("note").empty(); }));
 
-    // After a close, reconnect() rejoins the same seat; a second one while opening does nothing.
+    // After a close, reconnect() rejoins the same seat as well.
     alice.link->close_connection();
-    alice.link->reconnect();
-    EXPECT_TRUE(alice.link->opening);
     alice.link->reconnect();
     ASSERT_TRUE(run_until([&] { return alice.joins == 3; }));
     EXPECT_TRUE(alice.failures.empty());

@@ -36,6 +36,7 @@
 #include "game/server/worker_job.hpp"
 #include "game/social/online_friends.hpp"
 #include "engine/core/translation.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "support/gl_test.hpp"
 
@@ -257,6 +258,30 @@ TEST(KingOnlinePlay, TheDrawnRoundCountsTheSnapshotsAgeAndSoundsTheOwnSeat) {
     EXPECT_EQ(f.session.local_slot, SEAT);
     EXPECT_EQ(f.session.id, o.client.session_id);
     EXPECT_EQ(f.car_key, std::to_string(s.round().competitors()[SEAT]->instance_id().value));
+}
+
+// A lost link mid-round: the HUD's recovery line says the seat is being rejoined, and once the
+// rejoined round is drawn again the line is clear.
+TEST(KingOnlinePlay, TheRecoveryLineShowsTheReconnectionUntilTheRoundIsDrawnAgain) {
+    Online o(1);
+    o.client.join(Record::object());
+    ASSERT_TRUE(o.run_until(20.0, [&] { return o.client.phase == "racing"; }));
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->replica.rendered_count > 10; }));
+    Label* line = o.shell.scene->presentation->hud().recovery_label();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "");
+
+    o.relay->drop("me");
+    o.link.failed.emit("Connexion au serveur de course interrompue.");
+    o.link.open = false;
+    for (int i = 0; i < 30; ++i) o.frame();
+    EXPECT_EQ(line->text(), "Reconnexion en cours… (15 s maximum)");
+
+    // The rejoin (1 s after the failure) gets the current begin; the rebuilt round is drawn.
+    ASSERT_TRUE(o.run_until(20.0, [&] { return o.client.phase == "racing" && !o.client.needs_resume; }));
+    const auto drawn = o.play->replica.rendered_count;
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->replica.rendered_count > drawn + 10; }));
+    EXPECT_EQ(line->text(), "");
 }
 
 // A round of the older King-only queue earns nothing while its progression is off: the results

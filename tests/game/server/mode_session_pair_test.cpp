@@ -321,6 +321,29 @@ TEST(ModeSessionPair, ALostLinkReconnectsWithinItsWindowAndExpiresAfterIt) {
     EXPECT_EQ(phone.left_reason, ModeClient::RECONNECT_EXPIRED_NO_RESULT) << "no round had its result: nothing to recover";
 }
 
+// The round ends while the phone is cut off; the result it hears once it is back (the host
+// repeats it each second) ends the reconnection: no go follows a result, and the window must not
+// then expire under the results screen.
+TEST(ModeSessionPair, AResultHeardWhileReconnectingEndsTheReconnection) {
+    Pair pair(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 5}}), 1);
+    ModeClient& phone = *pair.phones[0];
+    pair.run(0.5);
+    phone.reconnect = [] {};
+    pair.net.cut = true;
+    phone.failed("socket");
+    ASSERT_TRUE(phone.recovering);
+    ASSERT_TRUE(phone.personal_pause);
+    pair.host->arena()->finished.emit(0);
+    pair.run(0.5);
+    pair.net.cut = false;
+    pair.run(1.5);
+    ASSERT_TRUE(phone.holds_result());
+    EXPECT_FALSE(phone.recovering);
+    EXPECT_FALSE(phone.personal_pause) << "the driver had not paused";
+    pair.run(ModeClient::RECONNECT_WINDOW + 1.0);
+    EXPECT_TRUE(phone.active);
+}
+
 // The expiry names a confirmed result only where a round of the match had one.
 TEST(ModeSessionPair, AnExpiredReconnectionNamesAResultOnlyWhenOneWasConfirmed) {
     for (const bool earlier_round : {false, true}) {

@@ -52,7 +52,10 @@ def script(folder, mode):
         {"wait": "HomePlay", "timeout": 30}, {"tap": "HomePlay"},
         {"wait": "HomeMode_online", "timeout": 30}, {"tap": "HomeMode_online"},
         {"wait": TAB[mode], "timeout": 30}, {"tap": TAB[mode]},
-        {"pause": 1.5}, {"dump": os.path.join(folder, "page.json")}, {"tap": "ModeAction"},
+        # The search leaves once the page has checked the service (a wait waits for an enabled
+        # button); a loaded machine or a slow link may take more than the pause.
+        {"pause": 1.5}, {"dump": os.path.join(folder, "page.json")}, {"wait": "ModeAction", "timeout": 60},
+        {"tap": "ModeAction"},
     ]
     # A Fugitif search leaves from the truck garage, where the driver dresses the truck.
     if mode == "fugitif":
@@ -111,6 +114,43 @@ def read(path):
         return {}
 
 
+def expect_credited_match(test, double, mode, folders):
+    """Both phones (their data folders) show one round of `mode` to its results, each marking its
+    own pilot; the double credited each pilot once, and each phone shows that gain as saved and
+    holds it once in its local ledger. Answers each phone's results screen as {name: text}."""
+    seen = [dict(texts(read(os.path.join(folder, "results.json")))) for folder in folders]
+    for n in range(2):
+        # Both screens show the same round, each with its own pilot marked as such.
+        test.assertIn("MANCHE 1 / 1", seen[n].get(STAGE[mode], ""), seen[n])
+        test.assertEqual(seen[n].get(STAGE[mode]), seen[1 - n].get(STAGE[mode]))
+        own = [text for name, text in texts(read(os.path.join(folders[n], "results.json")))
+               if name == "PilotButton" and text.startswith("VOUS · ")]
+        test.assertEqual(len(own), 1, seen[n])
+    # Each pilot of the match got the round's XP once, and its cloud copy holds it once.
+    state = double.state()["modules"]
+    matches = [m for m in state["matches"].values() if m.get("mode", m["job"].get("mode")) == mode]
+    test.assertEqual(len(matches), 1, state["matches"].keys())
+    match = matches[0]
+    test.assertEqual(match["state"], "finished")
+    test.assertEqual(sum(1 for p in match["job"]["players"] if not p.get("bot")), 2)
+    credits = match["credits"]
+    test.assertEqual(len(credits), 1, credits)
+    receipts = list(credits.values())[0]
+    test.assertEqual(len(receipts), 2, receipts)
+    for uid, receipt in receipts.items():
+        ledger = state["online"][uid]["pilots"][receipt["pilot"]]["ledger"]
+        test.assertEqual(ledger["xp"]["total"], receipt["gain"], "credited once")
+    # Each phone synced its pilot under the results: they show the gain as saved, and the
+    # local ledger holds it once.
+    gains = {receipt["gain"] for receipt in receipts.values()}
+    for n, folder in enumerate(folders):
+        test.assertEqual(seen[n].get(NOTE[mode]), SAVED[mode], seen[n])
+        shown = int(re.sub(r"\D", "", seen[n].get(GAIN[mode], "")) or -1)
+        test.assertIn(shown, gains, seen[n])
+        test.assertEqual(ledger_xp(folder), [shown])
+    return seen
+
+
 class OnlineProgramsPlayAMatch(unittest.TestCase):
     def play(self, mode):
         if not os.path.exists(BINARY):
@@ -145,37 +185,7 @@ class OnlineProgramsPlayAMatch(unittest.TestCase):
                 outputs.append(f.read())
             # A failed action ends the program with 4; its limit, with 124.
             self.assertEqual(proc.returncode, 0, outputs[-1])
-        seen = [dict(texts(read(os.path.join(folder, "results.json")))) for folder, _, _ in phones]
-        for n in range(2):
-            # Both screens show the same round, each with its own pilot marked as such.
-            self.assertIn("MANCHE 1 / 1", seen[n].get(STAGE[mode], ""), seen[n])
-            self.assertEqual(seen[n].get(STAGE[mode]), seen[1 - n].get(STAGE[mode]))
-            own = [text for name, text in texts(read(os.path.join(phones[n][0], "results.json")))
-                   if name == "PilotButton" and text.startswith("VOUS · ")]
-            self.assertEqual(len(own), 1, seen[n])
-        # Each pilot of the match got the round's XP once, and its cloud copy holds it once.
-        state = double.state()["modules"]
-        matches = [m for m in state["matches"].values() if m.get("mode", m["job"].get("mode")) == mode]
-        self.assertEqual(len(matches), 1, state["matches"].keys())
-        match = matches[0]
-        self.assertEqual(match["state"], "finished")
-        self.assertEqual(sum(1 for p in match["job"]["players"] if not p.get("bot")), 2)
-        credits = match["credits"]
-        self.assertEqual(len(credits), 1, credits)
-        receipts = list(credits.values())[0]
-        self.assertEqual(len(receipts), 2, receipts)
-        for uid, receipt in receipts.items():
-            ledger = state["online"][uid]["pilots"][receipt["pilot"]]["ledger"]
-            self.assertEqual(ledger["xp"]["total"], receipt["gain"], "credited once")
-        # Each phone synced its pilot under the results: they show the gain as saved, and the
-        # local ledger holds it once.
-        gains = {receipt["gain"] for receipt in receipts.values()}
-        for n, (folder, _, _) in enumerate(phones):
-            self.assertEqual(seen[n].get(NOTE[mode]), SAVED[mode], seen[n])
-            shown = int(re.sub(r"\D", "", seen[n].get(GAIN[mode], "")) or -1)
-            self.assertIn(shown, gains, seen[n])
-            self.assertEqual(ledger_xp(folder), [shown])
-        return seen
+        return expect_credited_match(self, double, mode, [folder for folder, _, _ in phones])
 
     @unittest.skipIf(ONLY not in (None, "coliseum"), "another mode asked for")
     def test_two_phones_play_a_coliseum_match_with_bots_to_its_results(self):

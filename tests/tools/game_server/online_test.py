@@ -563,6 +563,44 @@ class Relay(DoubleCase):
 
         run(scenario())
 
+    def test_a_peer_that_stops_reading_holds_up_nobody_else(self):
+        """Alice's phone is cut off: its socket takes nothing more. The worker goes on sending to
+        both; Bob's frames arrive as they are sent, and RPCs are answered, while Alice's wait,
+        until what waits for her grows past its bound and she is dropped (the worker told)."""
+        a, b = self.assign_two()
+        match, d = a["match_id"], self.double
+
+        async def scenario():
+            worker, bob = await Peer.open(d, self.worker), await Peer.open(d, self.bob)
+            # Alice's client reads nothing once one message waits: her socket fills, then the
+            # double's side of it.
+            alice = Peer(await websockets.connect(f"ws://127.0.0.1:{d.port}/ws?token={self.alice['token']}&format=json",
+                                                  max_queue=1, read_limit=4096, write_limit=4096))
+            self.assertIn("match", await worker.join(match, worker_token=self.job["worker_token"]))
+            self.assertIn("match", await alice.join(match, ticket=a["ticket"]))
+            self.assertIn("match", await bob.join(match, ticket=b["ticket"]))
+            alice.ws.transport.pause_reading()
+            bulk = {"type": "note", "pad": "x" * 40000}
+            slowest = 0.0
+            for n in range(160):  # about 6.4 MB for Alice
+                await worker.send(match, {"payload": bulk, "to": self.alice["uid"]})
+                if n % 20 == 0:
+                    sent = time.monotonic()
+                    await worker.send(match, {"payload": {"type": "tick", "n": n}, "to": self.bob["uid"]})
+                    self.assertIsNotNone(await bob.frame("tick", limit=IO_LIMIT), n)
+                    slowest = max(slowest, time.monotonic() - sent)
+            self.assertLess(slowest, 1.0, "Bob's frames do not wait behind Alice's")
+            started = time.monotonic()
+            d.state()
+            self.assertLess(time.monotonic() - started, 1.0, "nor do the double's other requests")
+            left = await worker.frame("peer_left", limit=10)
+            self.assertEqual(left["payload"]["peer"], self.alice["uid"], "dropped once too much waits for her")
+            for peer in (worker, bob):
+                await peer.close()
+            alice.ws.transport.abort()
+
+        run(scenario(), limit=60)
+
     def test_a_token_that_is_not_a_session_is_refused_before_the_upgrade(self):
         async def scenario():
             for token in ("", "not-a-token", self.double.login()["token"] + "x"):
@@ -720,6 +758,34 @@ class Launcher(unittest.TestCase):
         self.assertEqual(instance["report"], {"type": "result", "id": record["job"]["id"], "epoch": 1, "match": True},
                          "the first report wins")
         self.assertEqual(record["state"], "finished")
+
+        # A seat cut off while its match ended comes back for its result: after the join's
+        # answer, the last result with the same receipt (credited once), again for a hello; the
+        # worker may not come back to a match that is over.
+        async def come_back():
+            peer = await Peer.open(double, user)
+            self.assertIn("match", await peer.join(match, ticket=assigned["ticket"]))
+            again = await peer.frame("result")
+            self.assertIsNotNone(again, "the result follows the join")
+            self.assertEqual(again["payload"]["xp"], result["payload"]["xp"])
+            await peer.send(match, {"payload": {"type": "hello", "build": BUILD}, "to": "server"})
+            self.assertEqual((await peer.frame("result"))["payload"]["xp"], result["payload"]["xp"])
+            worker = await Peer.open(double, double.login("worker-device-late"))
+            self.assertEqual((await worker.join(match, worker_token=record["job"]["worker_token"]))["error"]["code"], 7)
+            for p in (peer, worker):
+                await p.close()
+        result = None
+
+        async def first_result():
+            nonlocal result
+            peer = await Peer.open(double, user)
+            await peer.join(match, ticket=assigned["ticket"])
+            result = await peer.frame("result")
+            await peer.close()
+        run(first_result())
+        run(come_back())
+        credits = double.state()["modules"]["matches"][match]["credits"]
+        self.assertEqual(list(credits[record["job"]["id"] + ":1"]), [user["uid"]], "credited once")
         self.assertTrue(instance["device"].startswith("worker-"))
         self.assertNotIn(instance["device"], json.dumps(double.state()["devices"]),
                          "the worker's credential is kept as a fingerprint only")
