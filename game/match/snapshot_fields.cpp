@@ -18,7 +18,10 @@ void Packer::put(const Record& from, const char* key, const Rule& rule) {
         ok = false;
         return;
     }
-    const Record& value = *it;
+    put_value(*it, rule);
+}
+
+void Packer::put_value(const Record& value, const Rule& rule) {
     const double scale = rule.packing.scale;
     switch (rule.kind) {
         case Kind::Real:

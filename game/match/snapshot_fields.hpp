@@ -498,6 +498,8 @@ struct Packer {
     void put(double value, double scale);
     // The value under `key` of the record `from` by its field's rule.
     void put(const Record& from, const char* key, const Rule& rule);
+    // A field's value, as its record form holds it, by its rule.
+    void put_value(const Record& value, const Rule& rule);
     void put(const Vector3& v, double scale);
     void put(const Transform3D& pose, const Packing& packing);
 };
@@ -563,6 +565,70 @@ void put_member(Packer& p, const V& v, const Rule& rule) {
 template <class T>
 void pack_typed(Packer& p, const T& from, const std::vector<const Field<T>*>& part) {
     for (const Field<T>* f : part) std::visit([&](auto m) { detail::put_member(p, from.*m, *f); }, f->member);
+}
+
+namespace detail {
+
+// What put_value gives for the record form of `v` (write_element), without making that form
+// where the member is a number, a flag, a vector or a pose: the same checks, the same numbers.
+template <class V>
+void put_as_written(Packer& p, const V& v, const Rule& rule) {
+    if constexpr (std::is_same_v<V, double>) {
+        if (rule.kind == Kind::Real || rule.kind == Kind::Whole) {
+            const double written = rule.round > 0.0 ? (std::isfinite(v) ? std::round(v * rule.round) / rule.round : 0.0) : v;
+            p.put(written, rule.kind == Kind::Real ? rule.packing.scale : 1.0);
+            return;
+        }
+    } else if constexpr (std::is_same_v<V, bool>) {
+        if (rule.kind == Kind::Flag) {
+            p.out.push_back(v ? 1 : 0);
+            return;
+        }
+    } else if constexpr (std::is_same_v<V, int> || std::is_same_v<V, std::int64_t>) {
+        if (rule.kind == Kind::Real || rule.kind == Kind::Whole) {
+            p.put(static_cast<double>(v), rule.kind == Kind::Real ? rule.packing.scale : 1.0);
+            return;
+        }
+    } else if constexpr (std::is_same_v<V, Vector3>) {
+        if (rule.kind == Kind::Vector) {
+            for (float c : {v.x, v.y, v.z})
+                if (!std::isfinite(double(c)) || std::abs(double(c)) > PACKED_LIMIT) return void(p.ok = false);
+            p.put(v, rule.packing.scale);
+            return;
+        }
+    } else if constexpr (std::is_same_v<V, Transform3D>) {
+        if (rule.kind == Kind::Pose) {
+            for (const Vector3& row : v.basis.rows)
+                for (float c : {row.x, row.y, row.z})
+                    if (!std::isfinite(double(c)) || std::abs(double(c)) > rule.hi) return void(p.ok = false);
+            for (float c : {v.origin.x, v.origin.y, v.origin.z})
+                if (!std::isfinite(double(c)) || std::abs(double(c)) > rule.hi) return void(p.ok = false);
+            p.put(v, rule.packing);
+            return;
+        }
+    }
+    p.put_value(write_element(v, rule), rule);
+}
+
+}  // namespace detail
+
+// One part of the typed record `from` into the packer, exactly as `pack` takes it from
+// `write(from, table)`, without making that record.
+template <class T>
+void pack_written(Packer& p, const T& from, const std::vector<const Field<T>*>& part) {
+    for (const Field<T>* f : part) {
+        if (f->kind == Kind::Nested) {
+            p.put_value(f->write_nested(from), *f);
+            continue;
+        }
+        std::visit(
+            [&](auto m) {
+                using V = typename detail::member_of<decltype(m)>::value;
+                if constexpr (detail::element_of<V>::list) p.put_value(detail::write_value(from, *f), *f);
+                else detail::put_as_written(p, from.*m, *f);
+            },
+            f->member);
+    }
 }
 
 // One part back as a record, its keys in the packed order.

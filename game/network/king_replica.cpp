@@ -218,12 +218,47 @@ Record KingReplica::packed(const Record& snapshot) {
     return out;
 }
 
+Record KingReplica::packed_snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick) {
+    // The ordinary form, then packed: what every case this one does not take gives.
+    const auto through_record = [&] { return packed(snapshot(scene, epoch, tick, false, Record())); };
+    const KingSnapshot s = KingSnapshot::capture(scene, false);
+    const PackedLayout& layout = packed_layout();
+    const std::vector<RigidBody3D*>& bodies = scene.competitors();
+    if (!s.match.is_null() || s.cars.size() != s.rows.size() || s.cars.size() > layout.max_cars || bodies.size() != s.cars.size())
+        return through_record();
+    const Record holds = hold_states(scene);
+    if (!hold_state::valid_states(holds, static_cast<int>(s.cars.size()))) return through_record();
+    fields::Packer p;
+    p.out.get_ref<Record::array_t&>().reserve(layout.length(s.cars.size()) + s.cars.size() * IMPACT_SHOWN);
+    p.put(double(KingSnapshot::VERSION), 1.0);
+    p.put(static_cast<double>(s.cars.size()), 1.0);
+    fields::pack_written(p, s, layout.clock);
+    fields::pack_written(p, s.truck, layout.truck);
+    for (std::size_t i = 0; i < s.cars.size(); ++i) {
+        fields::pack_written(p, s.cars[i], layout.car);
+        const MatchCar* car = scene.match_car(bodies[i]);
+        const double correction = car ? car->recovery.count : 0;
+        if (whole(Record(correction), -1) < 0) return through_record();
+        p.put(correction, 1.0);
+    }
+    for (const ScoreRowSnapshot& row : s.rows) fields::pack_written(p, row, layout.row);
+    for (std::size_t i = 0; i < s.cars.size(); ++i) {
+        fields::pack_written(p, s.cars[i], layout.car_shown);
+        p.put(holds[i].get<double>(), 1.0);
+        pack_impact(p, s.cars[i].impact);
+    }
+    fields::pack_written(p, s.truck, layout.truck_shown);
+    if (!p.ok) return through_record();
+    return Record{{"type", "snapshot"}, {"epoch", epoch}, {"tick", tick}, {"packed", std::move(p.out)}};
+}
+
 KingWire KingReplica::wire(bool packed_form) {
     KingWire out;
     out.snapshot = &KingReplica::snapshot;
     out.auxiliary = &KingReplica::auxiliary;
     if (packed_form) {
         out.pack = &KingReplica::packed;
+        out.packed_snapshot = &KingReplica::packed_snapshot;
         out.change = &KingReplica::auxiliary_change;
     }
     return out;

@@ -113,6 +113,9 @@ public:
     /// The packed form of a realtime `snapshot` (one without its match state, with its recovery
     /// counts); anything else, or a state it cannot read, unchanged.
     static Record packed(const Record& snapshot);
+    /// `packed(snapshot(scene, epoch, tick, false))`, the same record, packed from the round's
+    /// captured state without making its ordinary form first.
+    static Record packed_snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick);
     /// The ordinary form of a packed snapshot; any other message unchanged; an empty record when
     /// the packed state is malformed.
     static Record unpacked(const Record& message);

@@ -742,12 +742,17 @@ void RealtimeMatchLink::send_frame(const Record& to, const Record& given, bool r
         traffic->record("sent", "payload", type, static_cast<std::int64_t>(text->size()), recipients);
         if (body != text) traffic->record("sent", "codec", type, static_cast<std::int64_t>(body->size()), recipients);
     }
-    const Record envelope{{"match_data_send",
-                           Record{{"match_id", match_id},
-                                  {"op_code", std::to_string(OP_CODE)},
-                                  {"data", crypto::base64_encode(frame)},
-                                  {"reliable", reliable}}}};
-    const std::string sent = records::to_json(envelope);
+    // The envelope's text written as its record would serialise, without a record: the Base64
+    // data is most of it and needs no escaping, so it is appended once rather than built into a
+    // record, copied and scanned again.
+    const std::string data = crypto::base64_encode(frame);
+    std::string sent;
+    sent.reserve(data.size() + match_id.size() + 80);
+    sent += "{\"match_data_send\":{\"match_id\":";
+    sent += records::to_json(Record(match_id));
+    sent += ",\"op_code\":\"" + std::to_string(OP_CODE) + "\",\"data\":\"";
+    sent += data;
+    sent += reliable ? "\",\"reliable\":true}}" : "\",\"reliable\":false}}";
     const bool written = socket_->send(sent);
     if (!written) {
         if (reliable) fail(SATURATED, "a reliable frame could not be written to the realtime socket");

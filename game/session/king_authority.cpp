@@ -103,8 +103,12 @@ void KingAuthority::send_realtime(double delta) {
     const double interval = transport.snapshot_interval(recipients ? recipients() : std::vector<std::string>{});
     if (snapshot_clock_ >= interval) {
         snapshot_clock_ = std::fmod(snapshot_clock_, interval);
-        const Record snapshot = wire.snapshot(*round_, epoch_, tick_, false, Record());
-        broadcast(wire.pack ? wire.pack(snapshot) : snapshot, false);
+        if (wire.pack && wire.packed_snapshot) {
+            broadcast(wire.packed_snapshot(*round_, epoch_, tick_), false);
+        } else {
+            const Record snapshot = wire.snapshot(*round_, epoch_, tick_, false, Record());
+            broadcast(wire.pack ? wire.pack(snapshot) : snapshot, false);
+        }
     }
     if (auxiliary_clock_ >= AUXILIARY_SECONDS) {
         auxiliary_clock_ = std::fmod(auxiliary_clock_, AUXILIARY_SECONDS);

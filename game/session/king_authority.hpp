@@ -54,6 +54,10 @@ struct KingWire {
     /// The race_aux record as it goes to guests that hold `sent` (what went before, which it
     /// updates); none: each record goes whole.
     Change change = nullptr;
+    /// A realtime snapshot already packed: `pack(snapshot(round, epoch, tick, false, {}))`
+    /// without the ordinary form in between; none: made that way.
+    using PackedSnapshot = Record (*)(const KingRound&, std::int64_t epoch, std::int64_t tick);
+    PackedSnapshot packed_snapshot = nullptr;
 };
 
 /// A person's seat on the host: its held controls while the seat is live, `when_away` while not.

@@ -209,6 +209,31 @@ TEST(KingReplica, APackedSnapshotReadsBackWithinItsSteps) {
     EXPECT_EQ(KingReplica::unpacked(sent), sent);
 }
 
+// The host packs its realtime snapshots straight from the round's state; the text must be the
+// one its ordinary form packs to, tick after tick of a raced round, and where that form cannot
+// pack (a car out of range) the same unpacked snapshot.
+TEST(KingReplica, SnapshotsPackedStraightFromTheRoundAreTheOrdinaryFormPacked) {
+    Racing host;
+    KingRound& round = host.scene->round();
+    auto both = [&](std::int64_t tick) {
+        return std::make_pair(records::to_json(KingReplica::packed_snapshot(round, 2, tick)),
+                              records::to_json(KingReplica::packed(KingReplica::snapshot(round, 2, tick, false))));
+    };
+    int packed = 0;
+    for (int step = 0; step < 6 * 60; ++step) {
+        host.tree.iteration(SceneTree::PHYSICS_DELTA);
+        if (step % 7 != 0) continue;
+        const auto [direct, ordinary] = both(240 + step);
+        ASSERT_EQ(direct, ordinary) << "step " << step;
+        packed += direct.find("\"packed\"") != std::string::npos;
+    }
+    EXPECT_GT(packed, 0);
+    round.competitors()[2]->set_global_position(Vector3(2.0e5f, 0.0f, 0.0f));
+    const auto [direct, ordinary] = both(999);
+    EXPECT_EQ(direct, ordinary);
+    EXPECT_EQ(direct.find("\"packed\""), std::string::npos) << "out of range: the ordinary form, unpacked";
+}
+
 TEST(KingReplica, AMalformedPackedSnapshotIsRefusedWhole) {
     Racing host;
     const Record good = KingReplica::packed(KingReplica::snapshot(host.scene->round(), 1, 2, false));
