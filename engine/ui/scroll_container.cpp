@@ -94,10 +94,9 @@ Vector2 ScrollContainer::get_minimum_size() const {
     const Control* c = content();
     if (!c) return {};
     const Vector2 m = c->get_combined_minimum_size();
-    // Across a fitted axis the content keeps its own length beside the other bar's strip.
-    const Bars b = bars();
-    const float strip = strip_width();
-    return {axis_enabled(0) ? 0.0f : m.x + (b.bar[1] ? strip : 0.0f), axis_enabled(1) ? 0.0f : m.y + (b.bar[0] ? strip : 0.0f)};
+    // The bar's strip is not asked for: a page never grows for it. Where the room is tight the
+    // content's edge lies under the strip, as it lay under the bar.
+    return {axis_enabled(0) ? 0.0f : m.x, axis_enabled(1) ? 0.0f : m.y};
 }
 
 void ScrollContainer::sort_children() {

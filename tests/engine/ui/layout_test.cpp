@@ -395,7 +395,7 @@ TEST(ScrollLayout, ContentFillsDisabledAxesAndOffsetsStayInRange) {
     scroll->set_scroll_vertical(-5);
     EXPECT_EQ(scroll->scroll_vertical(), 0);
     // The minimum size asks for nothing along a scrolling axis.
-    EXPECT_EQ(scroll->get_combined_minimum_size(), Vector2(50 + strip, 0));
+    EXPECT_EQ(scroll->get_combined_minimum_size(), Vector2(50, 0));
     // Shrinking the content pulls the offset back into the new range.
     scroll->set_scroll_vertical(250);
     content->set_custom_minimum_size({50, 150});
