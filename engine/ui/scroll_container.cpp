@@ -16,27 +16,63 @@ Control* ScrollContainer::content() const {
     return kids.empty() ? nullptr : kids.front();
 }
 
+float ScrollContainer::hint_width() const {
+    const float d = std::min(hint_size, std::min(size().x, size().y) / 2);
+    return std::max(0.0f, std::min(d, std::max(HINT_MIN_WIDTH, bar_thickness + 8.0f)));
+}
+
+float ScrollContainer::strip_width() const {
+    // A container that hides its bar (no thickness) keeps its whole page.
+    if (!(bar_thickness > 0)) return 0.0f;
+    return edge_hints ? std::max(HINT_MIN_WIDTH, bar_thickness + 8.0f) : bar_thickness;
+}
+
+ScrollContainer::Bars ScrollContainer::bars() const {
+    Bars out;
+    out.page = size();
+    const Control* c = content();
+    const Vector2 m = c ? c->get_combined_minimum_size() : Vector2();
+    const float strip = strip_width();
+    // A bar's strip shortens the page across it, which may make the other axis overflow in turn:
+    // settle in a few rounds (bars only ever turn on here).
+    for (int round = 0; round < 3; ++round) {
+        bool changed = false;
+        for (int axis = 0; axis < 2; ++axis) {
+            const ScrollMode mode = axis == 0 ? horizontal_scroll_mode : vertical_scroll_mode;
+            const float along = axis == 0 ? m.x : m.y, page = axis == 0 ? out.page.x : out.page.y;
+            const bool shown = mode == ScrollMode::AlwaysShow || (mode == ScrollMode::Auto && c && along > page);
+            if (shown != out.bar[axis]) changed = true;
+            out.bar[axis] = shown;
+        }
+        out.page = size();
+        if (out.bar[1]) out.page.x = std::max(0.0f, out.page.x - strip);
+        if (out.bar[0]) out.page.y = std::max(0.0f, out.page.y - strip);
+        if (!changed) break;
+    }
+    return out;
+}
+
+Vector2 ScrollContainer::page_size() const { return bars().page; }
+
 Vector2 ScrollContainer::content_size() const {
     const Control* c = content();
     if (!c) return {};
     const Vector2 m = c->get_combined_minimum_size();
+    const Vector2 page = page_size();
     Vector2 s;
-    s.x = axis_enabled(0) ? ((c->size_flags_horizontal & size_flags::Fill) ? std::max(m.x, size().x) : m.x) : size().x;
-    s.y = axis_enabled(1) ? ((c->size_flags_vertical & size_flags::Fill) ? std::max(m.y, size().y) : m.y) : size().y;
+    s.x = axis_enabled(0) ? ((c->size_flags_horizontal & size_flags::Fill) ? std::max(m.x, page.x) : m.x) : page.x;
+    s.y = axis_enabled(1) ? ((c->size_flags_vertical & size_flags::Fill) ? std::max(m.y, page.y) : m.y) : page.y;
     return s;
 }
 
 float ScrollContainer::max_scroll(int axis) const {
-    const Vector2 cs = content_size();
-    return std::max(0.0f, axis == 0 ? cs.x - size().x : cs.y - size().y);
+    const Vector2 cs = content_size(), page = page_size();
+    return std::max(0.0f, axis == 0 ? cs.x - page.x : cs.y - page.y);
 }
 
 bool ScrollContainer::overflow(int axis) const { return axis_enabled(axis) && max_scroll(axis) > 1.0f; }
 
-bool ScrollContainer::bar_visible(int axis) const {
-    const ScrollMode m = axis == 0 ? horizontal_scroll_mode : vertical_scroll_mode;
-    return m == ScrollMode::AlwaysShow || (m == ScrollMode::Auto && max_scroll(axis) > 0.0f);
-}
+bool ScrollContainer::bar_visible(int axis) const { return bars().bar[axis]; }
 
 void ScrollContainer::set_scroll_offset(Vector2 offset) {
     const Vector2 before = scroll_;
@@ -51,13 +87,15 @@ void ScrollContainer::set_scroll_offset(Vector2 offset) {
 }
 
 std::uint64_t ScrollContainer::minimum_inputs() const {
-    return (MinimumInputs() << horizontal_scroll_mode << vertical_scroll_mode).value();
+    return (MinimumInputs() << horizontal_scroll_mode << vertical_scroll_mode << bar_thickness << edge_hints << hint_size).value();
 }
 
 Vector2 ScrollContainer::get_minimum_size() const {
     const Control* c = content();
     if (!c) return {};
     const Vector2 m = c->get_combined_minimum_size();
+    // The bar's strip is not asked for: a page never grows for it. Where the room is tight the
+    // content's edge lies under the strip, as it lay under the bar.
     return {axis_enabled(0) ? 0.0f : m.x, axis_enabled(1) ? 0.0f : m.y};
 }
 
@@ -75,7 +113,7 @@ void ScrollContainer::sort_children() {
 Rect2 ScrollContainer::bar_rect(int axis) const {
     if (!bar_visible(axis)) return {};
     const Vector2 cs = content_size();
-    const float page = axis == 0 ? size().x : size().y;
+    const float page = axis == 0 ? page_size().x : page_size().y;
     const float total = std::max(page, axis == 0 ? cs.x : cs.y);
     if (!(total > 0)) return {};
     const float len = std::max(bar_thickness * 2, page * page / total);
@@ -97,9 +135,10 @@ Rect2 ScrollContainer::hint_rect(int axis, bool end) const {
     const float d = std::min(hint_size, std::min(s.x, s.y) / 2);
     if (!(d > 0)) return {};
     const float inset = 2.0f;
-    // A narrow tab along the bar's edge, at the end that scrolls: centred on an edge it fell on
-    // the content (a row's name, a column of a two-column page).
-    const float w = std::min(d, std::max(HINT_MIN_WIDTH, bar_thickness + 8.0f));
+    // A narrow tab along the bar's edge, at the end that scrolls, inside the strip the page
+    // keeps free for the bar: centred on an edge it fell on the content (a row's name, a column
+    // of a two-column page).
+    const float w = hint_width();
     if (axis == 0) return Rect2(end ? s.x - d - inset - bar_thickness : inset, s.y - w, d, w);
     return Rect2(s.x - w, end ? s.y - d - inset - bar_thickness : inset, w, d);
 }
@@ -158,10 +197,11 @@ void ScrollContainer::ensure_control_visible(Control* control) {
     const Transform2D to_here = screen_transform().affine_inverse() * control->screen_transform();
     const Vector2 a = to_here.xform({0, 0}), b = to_here.xform(control->size());
     Vector2 s = scroll_;
+    const Vector2 page = page_size();
     if (a.x < 0) s.x += a.x;
-    else if (b.x > size().x) s.x += std::min(a.x, b.x - size().x);
+    else if (b.x > page.x) s.x += std::min(a.x, b.x - page.x);
     if (a.y < 0) s.y += a.y;
-    else if (b.y > size().y) s.y += std::min(a.y, b.y - size().y);
+    else if (b.y > page.y) s.y += std::min(a.y, b.y - page.y);
     set_scroll_offset(s);
 }
 

@@ -9,8 +9,9 @@
 // one, without inertia. The wheel scrolls too, also over the buttons inside. With follow_focus, a
 // descendant taking the focus is scrolled into view.
 //
-// Over the content, the bar and, at each edge beyond which more content lies, a small arrow tell
-// that the container scrolls (edge_hints; off for containers that draw their own sign).
+// The bar and, at each edge beyond which more content lies, a small arrow tell that the
+// container scrolls (edge_hints; off for containers that draw their own sign). Both sit in a
+// strip along the edge that the content leaves free while the bar shows.
 #pragma once
 
 #include "engine/ui/container.hpp"
@@ -51,6 +52,11 @@ public:
     // The axis scrolls and its content is longer than the page by more than one pixel.
     bool overflow(int axis) const;
     bool bar_visible(int axis) const;
+    // The part of the container the content shows in: its size less the strip kept free along
+    // the right (bottom) edge while the vertical (horizontal) bar shows, so that neither the bar
+    // nor its arrows ever draw over the content's edge. No strip for a bar of no thickness.
+    Vector2 page_size() const;
+    float strip_width() const;
     // Where the bar of an axis is drawn, in this container's frame (empty when not shown).
     Rect2 bar_rect(int axis) const;
     // Whether more content lies before (end = false) or after (end = true) the page on an axis.
@@ -79,6 +85,12 @@ protected:
     void gui_input(InputEvent& event) override;
 
 private:
+    struct Bars {
+        bool bar[2] = {false, false};
+        Vector2 page;
+    };
+    Bars bars() const;
+    float hint_width() const;
     Vector2 content_size() const;
     Vector2 scroll_;
 };

@@ -475,7 +475,10 @@ void GaragePage::refresh() {
         vehicle_cards[i]->focus_mode = available ? FocusMode::All : FocusMode::None;
         vehicle_cards[i]->tooltip_text = translate(vehicle_catalog::DESCRIPTIONS[i]);
         vehicle_art_[i]->set_greyed(!available);
-        vehicle_names_[i]->font_color = available ? ui_style::INK : ui_style::MUTED;
+        // On the selected card's dark fill the name and source turn light, or they vanish into it.
+        const bool chosen = static_cast<int>(i) == v;
+        vehicle_names_[i]->font_color = chosen ? ui_style::PAPER : available ? ui_style::INK : ui_style::MUTED;
+        vehicle_sources_[i]->font_color = chosen ? ui_style::PAPER : ui_style::MUTED;
         vehicle_sources_[i]->set_text(store_catalog::source_label(vehicle_item_id(static_cast<int>(i)), translator()));
         if (vehicle_locks_[i]) vehicle_locks_[i]->set_visible(!available);
     }

@@ -4,6 +4,8 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/progress_bar.hpp"
+#include "engine/ui/style_box.hpp"
+#include "engine/ui/text_layout.hpp"
 #include "engine/core/translation.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "game/core/settings_writer.hpp"
@@ -103,17 +105,43 @@ Record badge(const Record& ledger, std::string_view pilot) {
 
 std::unique_ptr<ProgressBar> meter(const Record& progress, float height) { return xp_breakdown::level_meter(progress, height); }
 
+namespace {
+// The badge's line at its width: where it is too narrow, the name gives way to the level after
+// it, which the button's own cut at the end would drop.
+void fit_line(Button& button) {
+    const std::string head = button.get_meta("line_head", Record("")).get<std::string>();
+    const std::string tail = button.get_meta("line_tail", Record("")).get<std::string>();
+    std::string line = head + tail;
+    if (button.font && button.size().x > 0) {
+        const StyleBox* s = button.style_normal.get();
+        const float margins = s ? s->minimum_size().x : 0.0f;
+        const float icon = button.icon ? button.icon_max_width + button.icon_separation : 0.0f;
+        const float room = button.size().x - margins - icon;
+        const float tail_width = button.font->string_width(tail, button.font_size);
+        if (button.font->string_width(line, button.font_size) > room && room - tail_width > 0)
+            line = text_layout::ellipsize(*button.font, head, button.font_size, room - tail_width) + tail;
+    }
+    if (line != button.text()) button.set_text(line);
+}
+}  // namespace
+
 void refresh_button(Button& button, std::string_view name, int number, const Record& ledger, bool dark) {
     const experience::LevelProgress level = experience::progress_of(ledger);
-    char line[160];
+    char head[96], tail[48];
     // The button holds the pilot's name, so it is composed here in the shown language.
-    std::snprintf(line, sizeof line, "%02d / %s · %s %d", number, text::left(name, 18).c_str(),
-                  translation::english() ? "Lv." : "Niv.", static_cast<int>(level.level));
-    button.set_text(line);
+    std::snprintf(head, sizeof head, "%02d / %s", number, text::left(name, 18).c_str());
+    std::snprintf(tail, sizeof tail, " · %s %d", translation::english() ? "Lv." : "Niv.", static_cast<int>(level.level));
+    button.set_meta("line_head", Record(std::string(head)));
+    button.set_meta("line_tail", Record(std::string(tail)));
+    if (!button.has_meta("line_fits")) {
+        button.set_meta("line_fits", true);
+        button.resized.connect(&button, [&button] { fit_line(button); });
+    }
     const bool known = ledger.is_object() && !ledger.empty();
     button.set_icon(texture(known ? avatar("", ledger) : std::string("helmet")));
     button.icon_max_width = 40;
     button.icon_separation = 8;
+    fit_line(button);
 
     auto* bar = button.find_child_as<ProgressBar>("XP", false);
     if (!bar) {

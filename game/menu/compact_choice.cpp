@@ -143,8 +143,13 @@ std::string VehicleCard::source_label(int id) {
         if (item.kind != "vehicle" || item.model != id) continue;
         if (std::string label = store_catalog::source_label(item.id, translate); !label.empty()) return label;
     }
+    // A line-up vehicle every pilot owns from the start (ids 0 and 1, and the store's base
+    // vehicles) is no pack still to come.
+    bool line_up = id == 0 || id == 1;
+    for (const catalog_v2::CatalogueItem& item : catalog_v2::ITEMS)
+        if (item.kind == "vehicle" && item.model == id && item.offer == "base") line_up = true;
     const bool en = translation::english();
-    if (id == 0 || id == 1) return en ? "Starter vehicle" : "Véhicule de départ";
+    if (line_up) return en ? "Starter vehicle" : "Véhicule de départ";
     return en ? "Pack coming soon" : "Pack à venir";
 }
 

@@ -57,8 +57,9 @@ public:
     // The vehicle's portrait; a swatch stands in while it is absent.
     TextureRef portrait;
     // Where the vehicle comes from as the store names it ("Pass saison 1", the pack's name,
-    // translated); for a vehicle no item names a source, "Véhicule de départ" for ids 0 and 1
-    // and "Pack à venir" for the others (English in an English locale).
+    // translated); for a vehicle no item names a source, "Véhicule de départ" for a line-up
+    // vehicle every pilot owns (ids 0 and 1, and the store's base vehicles) and "Pack à venir"
+    // for the others (English in an English locale).
     static std::string source_label(int vehicle_id);
     // The portrait's look: the vehicle in "orange", "blue", "green", "red", "yellow" by id
     // modulo 5, plain, without sticker or marking.

@@ -1,5 +1,6 @@
 #include "game/platform/safety_service.hpp"
 
+#include "engine/core/scene_tree.hpp"
 #include "engine/core/translation.hpp"
 #include "engine/os/url_opener.hpp"
 #include "game/account/access_gate.hpp"
@@ -7,6 +8,7 @@
 #include "game/core/text.hpp"
 #include "game/services/privacy_request.hpp"
 #include "game/services/update_channel.hpp"
+#include "game/social/online_friends.hpp"
 
 namespace velkstra::game {
 
@@ -242,8 +244,14 @@ void SafetyService::player_action(const std::string& action, const std::string& 
     command(action, payload, [this, action, target](Record r) {
         if (records::get_bool(r, "ok")) {
             if (action == "report") message = txt("Signalement enregistré pour examen.", "Report received for review.");
-            else if (action == "block")
+            else if (action == "block") {
                 message = txt("Joueur bloqué. Ta partie et ton groupe ont été quittés.", "Player blocked. You left your game and group.");
+                // What the message says is done here: the group is left at once, not when a
+                // later refresh learns that the server dropped the pilot from it.
+                if (SceneTree* t = tree())
+                    if (auto* groups = t->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false); groups && groups->has_group())
+                        groups->leave_group();
+            }
             else message = txt("Joueur débloqué.", "Player unblocked.");
             if (action == "unblock") {
                 Record kept = Record::array();

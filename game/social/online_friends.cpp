@@ -423,7 +423,10 @@ void OnlineFriends::send(std::shared_ptr<Op> op, Done done) {
             return;
         }
         const Record value = records::get_record(reply, "value");
-        if (value.value("ok", Record()) != Record(true) && !value.value("party", Record()).is_object()) {
+        // A leave the server answers with no group to leave is done all the same: without a party
+        // in the answer it would otherwise stay pending and be sent again for ever.
+        const bool left = op->action == "leave" && records::get_text(value, "reason") == "group_unavailable";
+        if (value.value("ok", Record()) != Record(true) && !value.value("party", Record()).is_object() && !left) {
             fresh = false;
             const std::string reason = records::get_text(value, "reason", "service");
             error = message(reason);

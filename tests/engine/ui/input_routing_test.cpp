@@ -290,7 +290,8 @@ TEST(ScrollWheel, TheWheelScrollsThroughButtonsAndStripsHandItOnAtTheirEnd) {
     strip->vertical_scroll_mode = ScrollContainer::ScrollMode::Disabled;
     strip->set_custom_minimum_size({0, 80});
     auto* chips = strip->emplace_child<HBoxContainer>("Chips");
-    for (int i = 0; i < 4; ++i) chips->emplace_child<Button>("Chip" + std::to_string(i), "Filtre")->set_custom_minimum_size({120, 60});
+    // Wider than the list's page (its width less the bar's strip) by one to two wheel steps.
+    for (int i = 0; i < 4; ++i) chips->emplace_child<Button>("Chip" + std::to_string(i), "Filtre")->set_custom_minimum_size({116, 60});
     s.ui.layout();
     ASSERT_GT(strip->max_scroll(0), 48.0f);
     ASSERT_LT(strip->max_scroll(0), 96.0f);

@@ -382,7 +382,10 @@ TEST(ScrollLayout, ContentFillsDisabledAxesAndOffsetsStayInRange) {
     scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
     Control* content = box(scroll, "content", {50, 350});
     s.ui.layout();
-    EXPECT_EQ(content->size(), Vector2(200, 350));
+    // The content leaves the bar's strip free along the right edge.
+    const float strip = scroll->strip_width();
+    ASSERT_GT(strip, 0.0f);
+    EXPECT_EQ(content->size(), Vector2(200 - strip, 350));
     EXPECT_FLOAT_EQ(scroll->max_scroll(1), 250);
     EXPECT_TRUE(scroll->overflow(1));
     EXPECT_FALSE(scroll->overflow(0));
@@ -398,6 +401,63 @@ TEST(ScrollLayout, ContentFillsDisabledAxesAndOffsetsStayInRange) {
     content->set_custom_minimum_size({50, 150});
     s.ui.layout();
     EXPECT_EQ(scroll->scroll_vertical(), 50);
+}
+
+// While a bar shows, the content ends before the strip it is drawn in, so neither the bar nor
+// the arrows at its ends cover a right-aligned value; a page that fits, or a bar never drawn,
+// keeps the whole width.
+TEST(ScrollLayout, AShownBarKeepsItsStripFreeOfTheContent) {
+    using M = ScrollContainer::ScrollMode;
+    struct Case {
+        const char* what;
+        M horizontal, vertical;
+        float thickness;
+        Vector2 content_min;
+        bool vertical_bar, horizontal_bar;
+    };
+    const std::vector<Case> cases = {
+        {"a tall list", M::Disabled, M::Auto, 6, {50, 350}, true, false},
+        {"a list that fits", M::Disabled, M::Auto, 6, {50, 80}, false, false},
+        {"a bar never shown", M::Disabled, M::NeverShow, 6, {50, 350}, false, false},
+        {"a bar of no thickness", M::Disabled, M::Auto, 0, {50, 350}, false, false},
+        {"a bar always shown", M::Disabled, M::AlwaysShow, 6, {50, 80}, true, false},
+        {"a wide strip of cards", M::Auto, M::Disabled, 6, {500, 60}, false, true},
+        // Exactly as tall as the page: the horizontal bar's strip makes it overflow too.
+        {"wide and as tall as the page", M::Auto, M::Auto, 6, {500, 100}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s;
+        s.ui.resize({200, 100});
+        auto* scroll = s.root->emplace_child<ScrollContainer>("S");
+        scroll->set_anchors_preset(LayoutPreset::FullRect);
+        scroll->horizontal_scroll_mode = c.horizontal;
+        scroll->vertical_scroll_mode = c.vertical;
+        scroll->bar_thickness = c.thickness;
+        auto* content = scroll->emplace_child<VBoxContainer>("Content");
+        content->size_flags_horizontal = size_flags::ExpandFill;
+        content->set_custom_minimum_size(c.content_min);
+        Control* value = box(content, "Value", {40, 20}, size_flags::ShrinkEnd);
+        s.ui.layout();
+        s.ui.layout();
+        const float strip = scroll->strip_width();
+        const bool shown_v = c.vertical_bar && c.thickness > 0, shown_h = c.horizontal_bar && c.thickness > 0;
+        EXPECT_EQ(scroll->page_size(), Vector2(200 - (shown_v ? strip : 0), 100 - (shown_h ? strip : 0)));
+        if (c.horizontal == M::Disabled) {
+            EXPECT_FLOAT_EQ(content->size().x, scroll->page_size().x);
+            // A right-aligned value ends where the page does.
+            EXPECT_FLOAT_EQ(value->global_rect().end().x, scroll->global_rect().position.x + scroll->page_size().x);
+        }
+        if (c.vertical == M::Disabled) EXPECT_FLOAT_EQ(content->size().y, scroll->page_size().y);
+        // Scrolled to the middle, both arrows and the bar show; none reaches the content.
+        scroll->set_scroll_offset({scroll->max_scroll(0) / 2, scroll->max_scroll(1) / 2});
+        const Rect2 inside(Vector2(), scroll->page_size());
+        for (int axis = 0; axis < 2; ++axis) {
+            if (!scroll->bar_visible(axis) || c.thickness <= 0) continue;
+            for (const Rect2& r : {scroll->bar_rect(axis), scroll->hint_rect(axis, false), scroll->hint_rect(axis, true)})
+                if (r.has_area()) EXPECT_FALSE(r.intersects(inside)) << "axis " << axis << " at " << r.position.x << "," << r.position.y;
+        }
+    }
 }
 
 TEST(ScrollLayout, FollowFocusScrollsAFocusedRowIntoViewAndLeavesVisibleOnesAlone) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/clock.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/style_box.hpp"
 #include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
@@ -380,6 +382,24 @@ TEST(GaragePage, TheStripShowsTheCatalogueOrderEachSourceAndLocksTheSeasonReward
     // A tap on a locked card changes nothing.
     g.page->vehicle_cards[8]->pressed.emit();
     EXPECT_NE(g.selection->current().vehicle, 8);
+}
+
+// The selected card is drawn dark: its name and source must not be drawn in that same ink.
+TEST(GaragePage, TheSelectedVehicleCardKeepsItsNameReadable) {
+    Garage g;
+    g.page->vehicle_cards[2]->pressed.emit();
+    ASSERT_EQ(g.selection->current().vehicle, 2);
+    for (int id : {2, 0}) {
+        SCOPED_TRACE(id);
+        Button* card = g.page->vehicle_cards[static_cast<std::size_t>(id)];
+        const auto* fill = dynamic_cast<const StyleBoxFlat*>(card->style_normal.get());
+        ASSERT_NE(fill, nullptr);
+        for (const char* label : {"VehicleName", "VehicleSource"}) {
+            const Color text = card->find_child_as<Label>(label)->font_color;
+            const float contrast = std::abs(text.r - fill->bg_color.r) + std::abs(text.g - fill->bg_color.g) + std::abs(text.b - fill->bg_color.b);
+            EXPECT_GT(contrast, 0.6f) << label;
+        }
+    }
 }
 
 TEST(GaragePage, TheVehicleStripSelectsOnATapAndOnlyScrollsOnADrag) {

@@ -7,6 +7,10 @@
 #include <sstream>
 
 #include "engine/core/config_file.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/style/ui_style.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/progression/profiles.hpp"
 #include "support/temp_dir.hpp"
@@ -98,3 +102,24 @@ TEST(Identity, PicturesOfEveryOfferedAvatar) {
 
 }  // namespace
 }  // namespace velkstra::game
+
+// The header badge reads "01 / <name> · Niv. <level>": too narrow a badge cuts the name and keeps
+// the level; a wide one shows the whole line.
+TEST(Identity, ANarrowBadgeCutsTheNameAndKeepsTheLevel) {
+    velkstra::SceneTree tree;
+    velkstra::UiHarness ui(tree, {800, 200});
+    auto made = velkstra::game::ui_style::button("", false, 20);
+    auto* badge = tree.root()->add_child(std::move(made));
+    auto* button = static_cast<velkstra::Button*>(badge);
+    button->clip_text = true;
+    button->set_offsets(0, 0, 220, 60);
+    ui.layout();
+    velkstra::game::identity::refresh_button(*button, "Zoé la Rapide Zoro", 1, velkstra::Record::object());
+    const std::string shown = button->displayed_text();
+    EXPECT_TRUE(shown.starts_with("01 / Zo")) << shown;
+    EXPECT_TRUE(shown.ends_with(" · Niv. 1")) << shown;
+    EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos) << shown;
+    button->set_offsets(0, 0, 790, 60);
+    ui.layout();
+    EXPECT_EQ(button->displayed_text(), "01 / Zoé la Rapide Zoro · Niv. 1");
+}

@@ -7,6 +7,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_trials.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/number_picker.hpp"
@@ -97,11 +98,14 @@ TEST(CompactChoice, AVehicleCardNamesWhereItsVehicleComesFrom) {
     };
     const Case cases[] = {
         {8, "Pass saison 1"}, {13, "Pass saison 1"}, {10, "TITAN — MONSTER SHOW"},
-        {0, "Véhicule de départ"}, {1, "Véhicule de départ"}, {11, "Pack à venir"},
+        {0, "Véhicule de départ"}, {1, "Véhicule de départ"}, {11, "Véhicule de départ"}, {12, "Véhicule de départ"},
     };
     for (const Case& c : cases) EXPECT_EQ(VehicleCard::source_label(c.id), c.source) << c.id;
     for (int id : {2, 3, 4, 5, 6, 7, 9})
         EXPECT_NE(VehicleCard::source_label(id), "Pack à venir") << id << ": a pack vehicle carries its pack's name";
+    // A car the pilot can pick never reads as a pack still to come.
+    for (int id = 0; id < vehicle_catalog::COUNT; ++id)
+        if (vehicle_trials::available(id)) EXPECT_NE(VehicleCard::source_label(id), "Pack à venir") << id;
 }
 
 TEST(CompactChoice, VehicleCardsTakeTheirPaintByIdAndKeepTheSourceInsideTheCard) {

@@ -6,6 +6,7 @@
 
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/modes.hpp"
+#include "game/platform/safety_service.hpp"
 #include "game/social/online_friends.hpp"
 #include "groups_fixture.hpp"
 
@@ -178,6 +179,35 @@ TEST_F(OnlineFriendsTest, ClosingTheWindowLeavesTheGroup) {
     EXPECT_FALSE(groups->has_group());
     ASSERT_TRUE(run_until([&] { return !groups->departing && !groups->busy; }, 20));
     EXPECT_TRUE(server.state()["modules"]["party"]["groups"].empty()) << "the server no longer holds the group";
+}
+
+// Blocking a member from the safety screen leaves the group on the device at once, as its
+// message says, as one's own leave: no "no longer in the group" notice from a later refresh.
+TEST_F(OnlineFriendsTest, BlockingAMemberLeavesTheGroup) {
+    befriend();
+    ASSERT_TRUE(records::get_bool(run("create"), "ok"));
+    ASSERT_TRUE(records::get_bool(run("invite", Record{{"target", bruno}}), "ok"));
+    as_bruno(Record{{"action", "accept"}, {"party", groups->party["id"]}, {"profile", Record{{"name", "Bruno"}}}});
+    ASSERT_TRUE(records::get_bool(run("view"), "ok"));
+    ASSERT_EQ(groups->party["members"].size(), 2u);
+    auto* safety = static_cast<game::SafetyService*>(tree->root()->add_child(std::make_unique<game::SafetyService>()));
+    safety->setup(svc);
+    run_frames(2);
+    ASSERT_TRUE(run_until([&] { return !safety->busy; }));
+    const std::size_t before = payloads("qz_party").size();
+    safety->player_action("block", "u_bruno");
+    ASSERT_TRUE(run_until([&] { return !safety->busy; }));
+    EXPECT_EQ(safety->message, "Joueur bloqué. Ta partie et ton groupe ont été quittés.");
+    EXPECT_FALSE(groups->has_group()) << "left with the block's answer, before any refresh";
+    ASSERT_TRUE(run_until([&] { return !groups->departing && !groups->busy; }, 20)) << groups->error;
+    EXPECT_TRUE(groups->party.empty());
+    EXPECT_TRUE(groups->notice.empty()) << groups->notice;
+    const Record sent = payloads("qz_party");
+    bool left = false;
+    for (std::size_t i = before; i < sent.size(); ++i) left = left || sent[i].value("action", Record()) == "leave";
+    EXPECT_TRUE(left) << "the device sends its own leave";
+    EXPECT_TRUE(server.state()["modules"]["party"]["groups"].empty() ||
+                server.state()["modules"]["party"]["groups"].begin().value()["members"].size() == 1u);
 }
 
 TEST_F(OnlineFriendsTest, RefusedReplyWithAGroupIsStillApplied) {

@@ -289,6 +289,38 @@ TEST_F(WeeklyLocalTest, StatisticsRefusingTheReceiptKeepsTheConfirmation) {
     expect_confirmation_kept({{"ok", true}, {"pilot", CLOUD}});
 }
 
+// Sessions that are always close to their end: any node that resumes one refreshes it at once.
+class WeeklyShortSessionTest : public WeeklyLocalTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.control({{"op", "config"}, {"token_ttl", 20}}));
+        WeeklyLocalTest::SetUp();
+    }
+};
+
+// The account service the outbox keeps for an admitted attempt only carries the garage's session
+// through scenes without the garage: entering the tree it resumes nothing of its own (a second
+// refresh racing the garage's), it takes the shared session.
+TEST_F(WeeklyShortSessionTest, TheRetainedAccountServiceDoesNotResumeASessionAtItsStart) {
+    ASSERT_TRUE(svc->session->expires_within(clock::unix_seconds(), 30.0));
+    ASSERT_EQ(admit()["state"], "ready");
+    auto* retained = local->find_child_as<AccountService>("WeeklyAccount", false);
+    ASSERT_NE(retained, nullptr);
+    run_until([] { return false; }, 1.5);
+    // The garage's service refreshed its session before the admission left; nothing signs in
+    // after it (the retained service enters the tree with the admission's answer).
+    const Record log = server.requests("/");
+    std::size_t admission = log.size();
+    for (std::size_t i = 0; i < log.size(); ++i)
+        if (parsed_payload(log[i]).value("action", Record()) == "weekly_local_admit") admission = i;
+    ASSERT_LT(admission, log.size());
+    for (std::size_t i = admission + 1; i < log.size(); ++i) {
+        const std::string path = records::get_text(log[i], "path");
+        EXPECT_FALSE(path.starts_with("/v2/account/session") || path.starts_with("/v2/account/authenticate")) << path;
+    }
+    EXPECT_TRUE(retained->session.has_value()) << "it carries the shared session";
+}
+
 TEST(WeeklyLocalBackoff, DoublesFromTenSecondsToFiveMinutes) {
     const std::uint64_t expected[] = {10000, 20000, 40000, 80000, 160000, 300000, 300000};
     for (int f = 1; f <= 7; ++f) EXPECT_EQ(game::WeeklyLocal::backoff_ms(f), expected[f - 1]) << f;
