@@ -56,14 +56,17 @@ protected:
         developer_ = os::has_feature("developer_routes");
         os::set_feature("developer_routes", true);
         os::set_user_args({"--qz-private-local=" + std::to_string(server.port())});
-        // Network play needs a declared adult.
+        // Network play needs a declared adult; the declaration is held in memory once made, so each
+        // test starts from none.
         files::set_user_data_dir(data.path());
+        age_access::reset();
         ASSERT_EQ(age_access::declare_range("25_34"), Status::Ok);
     }
     void TearDown() override {
         os::set_user_args({});
         os::set_feature("developer_routes", developer_);
         files::set_user_data_dir({});
+        age_access::reset();
     }
 
     // Steps both phones until `done`, at most `seconds` of real time.
