@@ -6,10 +6,15 @@
 #include <epoxy/glx.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace velkstra {
 namespace {
+
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void set_reason(std::string* reason, const char* word) {
     if (reason) *reason = word;
@@ -132,7 +137,16 @@ FrameSizes Window::frame_sizes() const {
     WindowSize pixels, points;
     SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &pixels.width, &pixels.height);
     SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &points.width, &points.height);
-    return reconcile_frame_sizes(pixels, points, surface_size());
+    const FrameSizes reported{pixels, points};
+    const double now = now_seconds();
+    if (!surface_known_ || reported != surface_reported_ || now < surface_watch_until_ ||
+        now - surface_asked_at_ >= SURFACE_RECHECK_SECONDS) {
+        surface_ = surface_size();
+        surface_reported_ = reported;
+        surface_asked_at_ = now;
+        surface_known_ = true;
+    }
+    return reconcile_frame_sizes(pixels, points, surface_);
 }
 
 int Window::drawable_width() const { return frame_sizes().pixels.width; }
@@ -149,6 +163,8 @@ bool Window::poll_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) close_requested_ = true;
+        // Moved, shown, resized: the surface is asked again at the next frame.
+        if (event.type == SDL_WINDOWEVENT) surface_known_ = false;
         if (listener_) listener_(&event);
     }
     return !close_requested_;
@@ -158,6 +174,8 @@ void Window::set_title(const std::string& title) { SDL_SetWindowTitle(static_cas
 
 void Window::set_fullscreen(bool fullscreen) {
     SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    surface_known_ = false;
+    surface_watch_until_ = now_seconds() + 1.0;
 }
 
 bool Window::fullscreen() const {

@@ -70,8 +70,12 @@ public:
     void set_title(const std::string& title);
     void set_fullscreen(bool fullscreen);
     bool fullscreen() const;
-    // Both sizes as reconcile_frame_sizes gives them (drawable_* and point_* read these).
+    // Both sizes as reconcile_frame_sizes gives them (drawable_* and point_* read these). The
+    // surface's size is a round trip to the display server, so it is asked again only when SDL's
+    // sizes change, after a window event, for a second after a full screen request, and at least
+    // every SURFACE_RECHECK_SECONDS; in between the last answer stands.
     FrameSizes frame_sizes() const;
+    static constexpr double SURFACE_RECHECK_SECONDS = 0.5;
 
 private:
     Window() = default;
@@ -80,6 +84,13 @@ private:
     void* window_ = nullptr;
     void* context_ = nullptr;
     bool close_requested_ = false;
+    // The last surface size asked, with SDL's sizes then and when (steady clock, seconds).
+    mutable WindowSize surface_;
+    mutable FrameSizes surface_reported_;
+    mutable double surface_asked_at_ = 0.0;
+    mutable bool surface_known_ = false;
+    // Until then each frame asks the surface (a full screen request the system carries out late).
+    double surface_watch_until_ = 0.0;
     std::function<void(const void*)> listener_;
 };
 

@@ -335,6 +335,11 @@ void PhysicsWorld::flush_changes() {
 }
 
 void PhysicsWorld::physics_step(double delta) {
+    if (skip_step_) {
+        skip_step_ = false;
+        ++skipped_steps_;
+        return;
+    }
     flush_changes();
     WorldImpl& w = *impl_;
     const float dt = static_cast<float>(delta);

@@ -51,6 +51,14 @@ public:
     Vector3 gravity() const { return gravity_; }
     void set_gravity(const Vector3& gravity);
 
+    // Leaves out the step of the current physics frame: a node's physics_process (which runs
+    // before the world steps) asks it for a frame in which nothing should move, such as a scene
+    // that nobody plays or sees. Bodies keep their poses, velocities and sleep; queries still
+    // answer. Asked outside a physics frame, it leaves out the next step. Holds for one step only.
+    void skip_step() { skip_step_ = true; }
+    // Steps left out so far.
+    std::uint64_t skipped_steps() const { return skipped_steps_; }
+
     bool is_stepping() const { return stepping_; }
     std::uint64_t steps() const { return steps_; }
     int body_count() const;
@@ -82,7 +90,9 @@ private:
     std::unique_ptr<physics_detail::WorldImpl> impl_;
     Vector3 gravity_{0.0f, -9.8f, 0.0f};
     bool stepping_ = false;
+    bool skip_step_ = false;
     std::uint64_t steps_ = 0;
+    std::uint64_t skipped_steps_ = 0;
 };
 
 }  // namespace velkstra

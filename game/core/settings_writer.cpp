@@ -213,7 +213,8 @@ std::vector<std::string> damaged_copies(std::string_view name) {
 
 std::uint64_t name_revision() { return revision; }
 
-bool held_in_memory() { return refused_folders.count(files::user_data_location()) > 0; }
+// Asked every frame by the storage notice: no folder refused, no path to build.
+bool held_in_memory() { return !refused_folders.empty() && refused_folders.count(files::user_data_location()) > 0; }
 
 void note_write(int error) { last_write_error = error; }
 

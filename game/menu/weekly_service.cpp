@@ -17,6 +17,7 @@
 #include "game/menu/weekly_reward_dialog.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/cloud_binding.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/core/storage_state.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/account/access_gate.hpp"
@@ -623,9 +624,14 @@ void WeeklyService::clear_rewards() {
 
 // --- per frame ---
 
-void WeeklyService::process(double) {
+void WeeklyService::process(double delta) {
     if (!set_up_ || !garage) return;
-    if (profiles::active() != local_profile) identity_changed();
+    identity_wait_ -= delta;
+    if (const std::uint64_t revision = profiles::name_revision(); revision != identity_revision_ || identity_wait_ <= 0.0) {
+        identity_revision_ = revision;
+        identity_wait_ = IDENTITY_CHECK_SECONDS;
+        if (profiles::active() != local_profile) identity_changed();
+    }
     if (launching && (!garage->is_visible() || !launch_origin_ || !launch_origin_->is_visible_in_tree())) cancel_launch(true);
     const std::string page = garage->page;
     if (!garage->is_visible() || !(weekly_page(page) || page == "achievements") || !network()) return;

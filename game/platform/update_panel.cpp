@@ -197,7 +197,8 @@ void UpdatePanel::process(double delta) {
 }
 
 void UpdatePanel::apply_requirement() {
-    if (session_active() || !host_->live() || !age_access::allows("updates") || !online_requirement::pending()) return;
+    // The cheap test first: this runs every frame, and the session's state walks the scene.
+    if (!online_requirement::pending() || session_active() || !host_->live() || !age_access::allows("updates")) return;
     if (online_requirement::activate()) age_access::internet_requirement_changed();
     const Record& held = online_requirement::release();
     const std::int64_t code = held.empty() ? -1 : records::get_int(held, "version_code");

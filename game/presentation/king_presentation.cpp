@@ -15,6 +15,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "engine/ui/ui_root.hpp"
 #include "game/camera/driving_feedback.hpp"
 #include "game/diagnostics/observed_scene.hpp"
 #include "game/diagnostics/round_recorder.hpp"
@@ -303,6 +304,13 @@ std::unique_ptr<InputSource> KingPresentation::make_input_source() { return std:
 
 void KingPresentation::process(double delta) {
     if (!input_) return;
+    // Under an opaque menu nothing of this shows: the frame that opened the menu put the camera,
+    // the hold badges and the slipstream at rest, and the first frame after it catches up.
+    if (scene_.menu_open()) {
+        const SceneTree* t = tree();
+        const UiRoot* ui = t ? t->find_service<UiRoot>() : nullptr;
+        if (ui && ui->view_covered()) return;
+    }
     const bool racing = !scene_.menu_open() && scene_.countdown() <= 0.0 && scene_.match_info().phase == MatchPhase::Racing;
     if (!scene_.menu_open() && scene_.match_info().phase != MatchPhase::Finished) update_camera(delta);
 

@@ -16,6 +16,7 @@
 #include "game/round/king_snapshot.hpp"
 #include "game/dressing/bot_appearance.hpp"
 #include "game/dressing/bot_names.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/catalog/car_number.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/vehicles/driving_sensitivity.hpp"
@@ -192,8 +193,18 @@ std::vector<std::string> KingRound::driver_names() const {
         if (std::vector<std::string> given = seat_names_(); !given.empty()) return given;
     std::vector<std::string> names;
     names.push_back(active_profile_.value("name", std::string(driver_profile::DEFAULT_NAME)));
-    const auto bots = bot_names::roster(progression_match_id_, opponent_count_, {names.front()}, pilots_to_avoid());
-    names.insert(names.end(), bots.begin(), bots.end());
+    BotNames& c = bot_names_;
+    const std::uint64_t revision = profiles::name_revision();
+    if (c.seed != progression_match_id_ || c.count != opponent_count_ || c.human != names.front() ||
+        c.avoids != avoids_local_pilots_ || c.names_revision != revision) {
+        c.names = bot_names::roster(progression_match_id_, opponent_count_, {names.front()}, pilots_to_avoid());
+        c.seed = progression_match_id_;
+        c.count = opponent_count_;
+        c.human = names.front();
+        c.avoids = avoids_local_pilots_;
+        c.names_revision = revision;
+    }
+    names.insert(names.end(), c.names.begin(), c.names.end());
     return names;
 }
 

@@ -95,6 +95,10 @@ public:
     // Asked before each countdown step: a true answer holds the countdown for this step (the
     // round recorder waiting for the player's permission). Unset: never held.
     void set_countdown_hold(std::function<bool()> hold) { countdown_hold_ = std::move(hold); }
+    // Asked at each step the menu holds the round: a true answer (nobody sees the world, no peer
+    // follows it) leaves the world's physics out of that step too, so the scene stays as it was
+    // left instead of settling unseen. Unset: the world steps.
+    void set_world_unseen(std::function<bool()> unseen) { world_unseen_ = std::move(unseen); }
     // The names of a round's seats when someone else gives them (a friends room: its members and
     // the room's bots, the same on every phone); unset or empty, the match's own draw.
     void set_seat_names(std::function<std::vector<std::string>()> names) { seat_names_ = std::move(names); }
@@ -410,7 +414,18 @@ private:
     Record season_binding_ = Record::object();
     double camera_heading_ = 0.0;
     std::function<bool()> countdown_hold_;
+    std::function<bool()> world_unseen_;
     std::function<std::vector<std::string>()> seat_names_;
+    // The bots' names as driver_names last drew them, kept while what they are drawn from holds
+    // (the HUD asks every frame).
+    struct BotNames {
+        std::string seed, human;
+        int count = -1;
+        bool avoids = false;
+        std::uint64_t names_revision = ~std::uint64_t{0};
+        std::vector<std::string> names;
+    };
+    mutable BotNames bot_names_;
     Record seat_looks_ = Record::array();
     bool room_guest_ = false;
     std::vector<int> remote_hold_states_;

@@ -12,6 +12,7 @@
 
 #include "engine/core/node_cast.hpp"
 #include "engine/physics/animatable_body3d.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/trailer/deck_occupancy.hpp"
 #include "game/match/bot_input.hpp"
@@ -56,7 +57,12 @@ void KingRound::drive_from_input(RigidBody3D& body, VehicleDrive& drive, const S
 
 void KingRound::step_round(double delta) {
     if (is_room_guest()) return;
-    if ((menu_is_open_ && !weekly_challenge_active()) || match_info_.phase == MatchPhase::Finished) return;
+    if (menu_is_open_ && !weekly_challenge_active()) {
+        if (world_unseen_ && world_unseen_())
+            if (PhysicsWorld* world = tree_physics()) world->skip_step();
+        return;
+    }
+    if (match_info_.phase == MatchPhase::Finished) return;
     if (!car_ || !route_) return;
 
     if (countdown_left_ <= 0.0) delta = std::min(delta, std::max(0.0, round_score_.remaining()));

@@ -19,6 +19,7 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/ui_root.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/friends_lobby.hpp"
 #include "game/camera/driving_feedback.hpp"
@@ -217,6 +218,14 @@ void GameShell::ready() {
                 });
         };
     }
+
+    // Behind an opaque menu the held round's world need not step: nobody sees it settle, and no
+    // peer follows it while no network session is open.
+    round_->set_world_unseen([this] {
+        const SceneTree* t = tree();
+        const UiRoot* ui = t ? t->find_service<UiRoot>() : nullptr;
+        return ui && ui->view_covered() && !network_session_open();
+    });
 
     // Slot 0: the player's touches and keys; the diagnostic run leaves it to its bot.
     if (!round_->diagnostic() && presentation) round_->set_input_source(0, presentation->make_input_source());

@@ -1,6 +1,7 @@
 #include "game/scene/online_entry.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/node_cast.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/core/translation.hpp"
 #include "game/launch/public_match.hpp"
@@ -140,9 +141,9 @@ OnlineEntry online_entry(Node& scene) {
 bool online_session_running(const Node& scene) {
     auto running = [](const Node& parent) {
         for (const auto& child : parent.children()) {
-            if (const auto* session = dynamic_cast<const WaitingSession*>(child.get()); session && session->active()) return true;
-            if (const auto* king = dynamic_cast<const KingOnlineSession*>(child.get()); king && king->client.active) return true;
-            if (const auto* mode = dynamic_cast<const ModeOnlinePlay*>(child.get()); mode && mode->client() && mode->client()->active)
+            if (const auto* session = node_cast<WaitingSession>(child.get()); session && session->active()) return true;
+            if (const auto* king = node_cast<KingOnlineSession>(child.get()); king && king->client.active) return true;
+            if (const auto* mode = node_cast<ModeOnlinePlay>(child.get()); mode && mode->client() && mode->client()->active)
                 return true;
         }
         return false;

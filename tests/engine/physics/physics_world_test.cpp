@@ -252,3 +252,49 @@ TEST(PhysicsWorld, ABoxSlidesOverTheSharedEdgesOfALoneSoupWithoutHopping) {
     EXPECT_GT(lowest_normal, 0.999f);
     EXPECT_LT(fastest_rise, 0.5f);  // uncorrected edges throw it up at metres a second
 }
+
+// A step left out leaves the world exactly as it was: a box falling onto the ground, held for a
+// few frames mid-fall by a node that asks before the world steps, lands bit for bit where a box
+// never held lands, the held frames taken out of its clock; and only the frames asked are held.
+TEST(PhysicsWorld, ASkippedStepLeavesTheWorldAsItWas) {
+    class Holder : public Node {
+    public:
+        explicit Holder(PhysicsWorld& world) : Node("Holder"), world_(world) { set_physics_process(true); }
+        int frames = 0;
+
+    protected:
+        void physics_process(double) override {
+            if (frames > 0) {
+                --frames;
+                world_.skip_step();
+            }
+        }
+
+    private:
+        PhysicsWorld& world_;
+    };
+    PhysicsScene held, plain;
+    for (PhysicsScene* s : {&held, &plain}) s->ground();
+    auto* box = held.box({1, 1, 1}, {0.2f, 3.0f, 0.1f}, 5.0f);
+    auto* twin = plain.box({1, 1, 1}, {0.2f, 3.0f, 0.1f}, 5.0f);
+    auto* holder = held.add(std::make_unique<Holder>(held.world));
+    held.steps(20);
+    plain.steps(20);
+    const Transform3D pose = box->global_transform();
+    const Vector3 velocity = box->linear_velocity();
+    ASSERT_LT(velocity.y, -1.0f) << "mid-fall";
+    const std::uint64_t stepped = held.world.steps();
+    holder->frames = 7;
+    held.steps(7);
+    EXPECT_EQ(held.world.steps(), stepped);
+    EXPECT_EQ(held.world.skipped_steps(), 7u);
+    EXPECT_EQ(box->global_transform(), pose);
+    EXPECT_EQ(box->linear_velocity(), velocity);
+    held.steps(150);
+    plain.steps(150);
+    EXPECT_EQ(held.world.steps(), stepped + 150);
+    EXPECT_EQ(held.world.skipped_steps(), 7u);
+    EXPECT_EQ(box->global_transform(), twin->global_transform());
+    EXPECT_EQ(box->linear_velocity(), twin->linear_velocity());
+    EXPECT_NEAR(box->global_position().y, 0.5f, 0.03f) << "landed";
+}

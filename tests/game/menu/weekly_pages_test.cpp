@@ -122,6 +122,22 @@ TEST_F(WeeklyPagesTest, TheLoanedVehicleReadsInEnglish) {
     EXPECT_TRUE(loan.starts_with("LOAN VEHICLE · ROCKET\n")) << loan;
 }
 
+// Another pilot chosen on this device takes the service from the next frame: what the last one
+// was shown is dropped and the replies still on their way for it are not applied.
+TEST_F(WeeklyPagesTest, AnotherPilotTakesTheServiceAtTheNextFrame) {
+    garage->navigate("weekly");
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(service->schedule.empty());
+    tree->iteration(1.0 / 60.0);
+    const std::uint64_t generation = service->generation;
+    const std::string other = profiles::create("Autre");
+    ASSERT_FALSE(other.empty());
+    ASSERT_TRUE(ok(profiles::select(other)));
+    tree->iteration(1.0 / 60.0);
+    EXPECT_GT(service->generation, generation);
+    EXPECT_EQ(service->local_profile, other);
+}
+
 TEST_F(WeeklyPagesTest, ReplyTheLocalWeekContradictsAsksForAnUpdate) {
     // The server says Coliseum weeks are updated from week 12, yet names the week without ":c2".
     Record reply = {{"catalogue_revision", 2}, {"campaign", "weekly-v1"}, {"state", "active"}, {"anchor", ANCHOR},

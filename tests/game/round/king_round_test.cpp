@@ -1,11 +1,14 @@
 // Scenario tests of the King round on the real main scene, stepped headless with a fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "game/round/king_round_probe.hpp"
 #include "engine/physics/animatable_body3d.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "game/dressing/bot_names.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/presentation/king_presentation.hpp"
@@ -556,4 +559,64 @@ TEST(KingRound, TheBotOnSeatZeroStartsEachRoundWithFreshTimers) {
     EXPECT_EQ(own.think_timer, 0.0);
     EXPECT_EQ(own.blocked_entry, 0.0);
     EXPECT_EQ(own.queue_left, 0.0);
+}
+
+// The world's physics is left out of the steps in which the menu holds the round and nobody sees
+// the world: the scene stays as it was left. A round that runs (closed menu, a weekly attempt
+// under the menu) or a view that shows the world steps it, and a headless scene, whose menu
+// covers nothing drawn, steps it as before.
+TEST(KingRound, TheWorldBehindAHoldingMenuStepsOnlyWhereItMatters) {
+    ShellFixture r;
+    auto& s = *r.scene;
+    PhysicsWorld& world = r.tree.service<PhysicsWorld>();
+    ASSERT_TRUE(s.round().menu_open());
+    const auto stepped = [&](int steps) {
+        const std::uint64_t before = world.steps();
+        r.step(steps);
+        return static_cast<int>(world.steps() - before);
+    };
+    EXPECT_EQ(stepped(10), 10) << "headless: nothing drawn covers the world";
+
+    bool unseen = true;
+    s.round().set_world_unseen([&unseen] { return unseen; });
+    RigidBody3D* car = s.round().car();
+    ASSERT_NE(car, nullptr);
+    const Transform3D pose = car->global_transform();
+    EXPECT_EQ(stepped(10), 0) << "an opaque menu over the held round";
+    EXPECT_EQ(car->global_transform(), pose);
+    unseen = false;
+    EXPECT_EQ(stepped(10), 10) << "the world shows again";
+
+    unseen = true;
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2), true, false));
+    EXPECT_EQ(stepped(10), 10) << "a round under way";
+    s.round().set_weekly_ticket(Record{{"preset", {{"seed", 5}, {"mode", "king"}, {"vehicle", 1}}}});
+    s.round().set_menu_open(true);
+    EXPECT_EQ(stepped(10), 10) << "a weekly attempt runs on under the menu";
+    s.round().set_weekly_ticket(Record::object());
+    EXPECT_EQ(stepped(10), 0) << "the same menu holding a plain round";
+}
+
+// The drivers' names are asked every frame and kept between asks: each new match, its seats
+// and its player's name give the names a fresh draw gives.
+TEST(KingRound, DriverNamesFollowEachMatchAsAFreshDrawDoes) {
+    ShellFixture r;
+    auto& s = *r.scene;
+    const auto fresh = [&s](int bots) {
+        std::vector<std::string> names{s.round().active_profile()["name"].get<std::string>()};
+        for (const std::string& name : bot_names::roster(s.round().progression_match_id(), bots, {names.front()}, bot_names::local_pilots()))
+            names.push_back(name);
+        return names;
+    };
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(4), true, false));
+    const std::vector<std::string> first = s.round().driver_names();
+    EXPECT_EQ(first, fresh(3));
+    EXPECT_EQ(s.round().driver_names(), first);
+    s.round().quit_match();
+    Record profile = ShellFixture::profile(3);
+    profile["name"] = "Autre";
+    ASSERT_TRUE(s.round().start_game(profile, true, false));
+    const std::vector<std::string> second = s.round().driver_names();
+    EXPECT_EQ(second, fresh(2));
+    EXPECT_NE(second, first);
 }
