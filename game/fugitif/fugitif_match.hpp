@@ -53,6 +53,7 @@
 #include "game/match/slot_input.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
+#include "game/vehicles/vehicle_parts.hpp"
 
 namespace velkstra {
 class StaticBody3D;
@@ -152,6 +153,11 @@ public:
     const std::array<std::array<std::int64_t, 2>, 2>& defense_serials() const { return defense_serials_; }
     // A pursuer's last position on the road (where a rescue puts it back).
     void remember_safe_position(const RigidBody3D& body);
+    // A view's dress of pursuer `index`: the pivots its model brings replace its bare ones (empty
+    // parts keep them), and from now on its drive turns them.
+    void fit_pursuer_wheels(int index, VehicleParts parts);
+    // The pursuer's wheels turn as it drives (a view dressed it).
+    bool pursuer_dressed(int index) const;
     // Holds the countdown at `seconds` at least (a permission asked before the start).
     void raise_countdown(double seconds) { countdown_ = std::max(countdown_, seconds); }
 
