@@ -56,6 +56,26 @@ std::vector<Choice> sticker_choices() {
     return out;
 }
 
+// The shared palette in the garage's column, narrower than the garage page's: smaller swatches,
+// the base ones spread across the column, and no store hint (a locked paint does nothing here).
+void fit_palette(PaintPalette& palette) {
+    const auto& rows = palette.children();
+    for (std::size_t row = 1; row < rows.size() && row <= 2; ++row) {
+        auto* box = dynamic_cast<HBoxContainer*>(rows[row].get());
+        if (!box) continue;
+        box->separation = 4;
+        if (row == 1) box->size_flags_horizontal = size_flags::ExpandFill;
+        for (const auto& child : box->children()) {
+            if (auto* swatch = dynamic_cast<Button*>(child.get())) {
+                swatch->set_custom_minimum_size({36, 36});
+                if (row == 1) swatch->size_flags_horizontal = size_flags::ExpandFill;
+            } else if (auto* hint = dynamic_cast<Control*>(child.get())) {
+                hint->set_visible(false);
+            }
+        }
+    }
+}
+
 Button* looks_button(Control& parent, const std::string& name, const std::string& text, int size = 16) {
     auto b = ui_style::button(text, false, size);
     b->set_name(name);
@@ -235,9 +255,7 @@ void TruckGarage::refresh_looks() {
     const std::string paint_name(car_paint::NAMES[static_cast<std::size_t>(car_paint::index_of(Record(paint)))]);
     palette->select(paint);
     if (!palette->buttons.empty()) {
-        // The base swatches spread across the column.
-        if (auto* base_row = dynamic_cast<Control*>(palette->children()[1].get())) base_row->size_flags_horizontal = size_flags::ExpandFill;
-        for (Button* b : palette->buttons) b->size_flags_horizontal = size_flags::ExpandFill;
+        fit_palette(*palette);
         if (en) palette->caption->set_text("BODYWORK · " + translation::translate(paint_name));
     }
     ui_style::selected_button(*tabs[0], section == "livery");
