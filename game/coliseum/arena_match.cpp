@@ -425,6 +425,19 @@ double ArenaMatch::floor_height(const Vector3& at) const {
     return 0.0;
 }
 
+void ArenaMatch::fit_wheels(int slot, VehicleParts parts) {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= cars_.size() || parts.wheels.empty()) return;
+    VehicleDrive& drive = *drives[static_cast<std::size_t>(slot)];
+    drive.wheels = std::move(parts.wheels);
+    drive.fronts = std::move(parts.fronts);
+}
+
+void ArenaMatch::animate_car(int slot) {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= std::min(cars_.size(), cars_list_.size())) return;
+    const auto u = static_cast<std::size_t>(slot);
+    drives[u]->animate(*cars_list_[u]);
+}
+
 void ArenaMatch::eliminate_car(int slot) {
     removed_[slot] = true;
     show_car_out(slot);

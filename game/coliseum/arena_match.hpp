@@ -49,6 +49,7 @@
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 #include "game/vehicles/vehicle_drive.hpp"
+#include "game/vehicles/vehicle_parts.hpp"
 
 namespace velkstra::game {
 
@@ -156,6 +157,11 @@ public:
     void show_car_out(int slot);
     // The floor height under a point on the current surface.
     double floor_height(const Vector3& at) const;
+    // A view's dress of slot `slot`: the pivots its model brings become the ones its wheels turn
+    // (empty parts keep the bare pivots).
+    void fit_wheels(int slot, VehicleParts parts);
+    // A drawn car's looks after its step: its wheels, its slipstream and boost effects, its sand.
+    void animate_car(int slot);
 
     Signal<const std::vector<ImpactEvent>&> impact;
     Signal<int> finished;

@@ -54,15 +54,14 @@ void ArenaDress::dress_round() {
     ModelKit kit;
     for (std::size_t i = 0; i < match_.cars().size(); ++i) {
         VehicleBody& body = *match_.cars()[i];
-        VehicleDrive* drive = match_.drives[i];
+        const VehicleDrive& drive = *match_.drives[i];
         const std::string paint = i < match_.paints().size() ? match_.paints()[i] : std::string("#FFFFFF");
         const Record card = i < match_.pilot_roster().size() ? match_.pilot_roster()[i] : Record::object();
         const int model = i < match_.models_used().size() ? match_.models_used()[i] : 0;
         // The car's own model in its pilot's looks; the pivots it brings are the ones the wheels turn.
-        VehicleParts parts = pilot_dress::build(body, VehicleParts{drive->wheels, drive->fronts}, model, Color::hex(paint), card);
+        VehicleParts parts = pilot_dress::build(body, VehicleParts{drive.wheels, drive.fronts}, model, Color::hex(paint), card);
         if (!parts.wheels.empty()) {
-            drive->wheels = std::move(parts.wheels);
-            drive->fronts = std::move(parts.fronts);
+            match_.fit_wheels(static_cast<int>(i), std::move(parts));
         } else {
             // A damaged model file: a box in the car's paint keeps the car visible.
             const double hw = vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, 1.0);
@@ -84,7 +83,7 @@ void ArenaDress::after_step(double dt) {
     const auto& cars = match_.cars();
     const auto& removed = match_.removed();
     for (std::size_t i = 0; i < cars.size(); ++i)
-        if (!removed[i]) match_.drives[i]->animate(*cars[i]);
+        if (!removed[i]) match_.animate_car(static_cast<int>(i));
     if (!effects_) return;
     effects_->step(match_, dt);
     for (std::size_t i = 0; i < cars.size(); ++i)

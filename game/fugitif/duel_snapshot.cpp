@@ -183,9 +183,8 @@ bool DuelSnapshot::accept_snapshot(const Record& msg) {
     FugitifMatch& m = *scene;
     const bool first = last_snapshot < 0;
     last_snapshot = w.seq;
-    // The HUD takes the counts as they came.
-    if (msg.contains("hud_defenses")) m.set_meta("hud_defenses", msg["hud_defenses"]);
-    else m.remove_meta("hud_defenses");
+    // The HUD's counts as the host sent them (none from older hosts).
+    m.take_host_defense_counts(w.defenses);
     target_states = msg["actors"];
     const std::vector<RigidBody3D*> bodies = m.all_bodies();
     for (std::size_t i = 0; i < bodies.size(); ++i) {

@@ -422,6 +422,31 @@ std::optional<std::string> FugitifMatch::take_queued_defense(int slot) {
 
 void FugitifMatch::remember_safe_position(const RigidBody3D& body) { last_safe_[body.instance_id().value] = body.global_position(); }
 
+void FugitifMatch::fit_pursuer_wheels(int index, VehicleParts parts) {
+    if (index < 0 || index >= static_cast<int>(drives_.size()) || !drives_[static_cast<std::size_t>(index)]) return;
+    PursuerDrive& drive = *drives_[static_cast<std::size_t>(index)];
+    if (!parts.wheels.empty()) {
+        drive.wheels = std::move(parts.wheels);
+        drive.fronts = std::move(parts.fronts);
+    }
+    drive.animate_wheels = true;
+}
+
+int FugitifMatch::defense_count(int slot) const {
+    if (slot < 0) return -1;
+    const auto u = static_cast<std::size_t>(slot);
+    if (authority()) {
+        const auto at = [u](const auto& list) { return u < list.size() ? static_cast<int>(list[u]) : 0; };
+        return at(defense_ledger_.effective) + at(defense_ledger_.driving_effective);
+    }
+    return u < host_defense_counts_.size() ? static_cast<int>(host_defense_counts_[u]) : -1;
+}
+
+bool FugitifMatch::pursuer_dressed(int index) const {
+    return index >= 0 && index < static_cast<int>(drives_.size()) && drives_[static_cast<std::size_t>(index)] &&
+           drives_[static_cast<std::size_t>(index)]->animate_wheels;
+}
+
 void FugitifMatch::show_mirrored_pause(bool value) {
     paused_ = value;
     if (value)

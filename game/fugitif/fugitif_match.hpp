@@ -53,6 +53,7 @@
 #include "game/match/slot_input.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
+#include "game/vehicles/vehicle_parts.hpp"
 
 namespace velkstra {
 class StaticBody3D;
@@ -150,8 +151,18 @@ public:
     const DefenseLedger& defense_ledger() const { return defense_ledger_; }
     // Per truck slot, the last brake and boost defence request counts its source gave.
     const std::array<std::array<std::int64_t, 2>, 2>& defense_serials() const { return defense_serials_; }
+    // The defences truck `slot` ran this round as its HUD counts them: the ledger's on an
+    // authority, the host's last word on a mirror; -1 when a mirror heard none.
+    int defense_count(int slot) const;
+    // A mirror's copy of its host's counts, by truck slot (empty: the host sends none).
+    void take_host_defense_counts(std::vector<std::int64_t> counts) { host_defense_counts_ = std::move(counts); }
     // A pursuer's last position on the road (where a rescue puts it back).
     void remember_safe_position(const RigidBody3D& body);
+    // A view's dress of pursuer `index`: the pivots its model brings replace its bare ones (empty
+    // parts keep them), and from now on its drive turns them.
+    void fit_pursuer_wheels(int index, VehicleParts parts);
+    // The pursuer's wheels turn as it drives (a view dressed it).
+    bool pursuer_dressed(int index) const;
     // Holds the countdown at `seconds` at least (a permission asked before the start).
     void raise_countdown(double seconds) { countdown_ = std::max(countdown_, seconds); }
 
@@ -295,6 +306,7 @@ private:
     std::array<std::optional<std::string>, 2> input_queues_;
     // Per truck slot, the last brake and boost defence request counts its source gave.
     std::array<std::array<std::int64_t, 2>, 2> defense_serials_{};
+    std::vector<std::int64_t> host_defense_counts_;
     std::int64_t frame_ = 0;
     DefenseLedger defense_ledger_;
     DefenseObserver defense_observer_;

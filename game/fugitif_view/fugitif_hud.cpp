@@ -318,21 +318,7 @@ void FugitifHud::layout() {
     if (rear_views) rear_views->layout();
 }
 
-int FugitifHud::local_defense_count() const {
-    if (!scene) return -1;
-    const int local = scene->local_slot();
-    if (scene->authority()) {
-        const auto& e = scene->defense_ledger().effective, &d = scene->defense_ledger().driving_effective;
-        const auto at = [local](const auto& list) { return local >= 0 && local < static_cast<int>(list.size()) ? static_cast<int>(list[static_cast<std::size_t>(local)]) : 0; };
-        return at(e) + at(d);
-    }
-    if (scene->has_meta("hud_defenses")) {
-        const Record counts = scene->get_meta("hud_defenses");
-        if (counts.is_array() && local >= 0 && local < static_cast<int>(counts.size()) && counts[static_cast<std::size_t>(local)].is_number_integer())
-            return static_cast<int>(counts[static_cast<std::size_t>(local)].get<std::int64_t>());
-    }
-    return -1;
-}
+int FugitifHud::local_defense_count() const { return scene ? scene->defense_count(scene->local_slot()) : -1; }
 
 void FugitifHud::process(double delta) { refresh(delta); }
 

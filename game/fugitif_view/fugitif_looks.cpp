@@ -120,15 +120,12 @@ void dress(FugitifMatch& match) {
     const int count = static_cast<int>(match.pursuer_bodies().size());
     for (int i = 0; i < count; ++i) {
         VehicleBody& body = *match.pursuer_bodies()[static_cast<std::size_t>(i)];
-        PursuerDrive& drive = *match.drives()[static_cast<std::size_t>(i)];
-        if (drive.animate_wheels) continue;  // dressed already
+        if (match.pursuer_dressed(i)) continue;
+        const PursuerDrive& drive = *match.drives()[static_cast<std::size_t>(i)];
         const Record look = body.get_meta(std::string(vehicle_metas::PILOT_VISUAL), Record::object());
         const int model = static_cast<int>(records::get_int(body.meta(), "model_id", 0));
-        const VehicleParts dressed = dress_pursuer(body, VehicleParts{drive.wheels, drive.fronts}, model, look);
-        if (!dressed.wheels.empty()) {
-            drive.wheels = dressed.wheels;
-            drive.fronts = dressed.fronts;
-        } else {
+        VehicleParts dressed = dress_pursuer(body, VehicleParts{drive.wheels, drive.fronts}, model, look);
+        if (dressed.wheels.empty()) {
             // A damaged model file: a box in the pursuer's hue keeps it visible.
             const double hw = vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, 1.0);
             const double hl = vehicle_metas::real(body.meta(), vehicle_metas::HALF_LENGTH, 1.7);
@@ -136,7 +133,7 @@ void dress(FugitifMatch& match) {
             kit->box(&body, Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl)), Vector3(0, float((roof - 0.2) / 2), 0),
                      Color::from_hsv(float(i) / float(std::max(1, match.bot_count())), 0.7f, 0.9f));
         }
-        drive.animate_wheels = true;
+        match.fit_pursuer_wheels(i, std::move(dressed));
     }
 }
 

@@ -36,7 +36,6 @@ namespace velkstra {
 class Button;
 class CanvasLayer;
 class Control;
-class GridContainer;
 class Label;
 class TextureRect;
 class TouchScroll;
@@ -48,6 +47,7 @@ namespace velkstra::game {
 
 class FugitifMatch;
 class FugitifPresentation;
+class PaintPalette;
 class TruckPreview;
 
 class TruckGarage : public Node {
@@ -101,8 +101,8 @@ public:
     std::array<Button*, 2> slot_buttons{nullptr, nullptr};
     Button* launch = nullptr;
     TruckPreview* preview = nullptr;
-    GridContainer* palette = nullptr;
-    Label* palette_caption = nullptr;
+    // The shared paint palette; its ownership test reads the edited selection's progression.
+    PaintPalette* palette = nullptr;
     std::array<Button*, 2> tabs{nullptr, nullptr};
     TouchScroll* livery_strip = nullptr;
     TouchScroll* sticker_strip = nullptr;

@@ -6,7 +6,6 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/render/sub_viewport.hpp"
 #include "engine/ui/button.hpp"
-#include "engine/ui/color_rect.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
@@ -26,6 +25,7 @@
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
 #include "game/garage/identity.hpp"
+#include "game/garage/paint_palette.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
 
@@ -54,6 +54,26 @@ std::vector<Choice> sticker_choices() {
     for (const StickerDesign& d : sticker_catalog::ITEMS)
         out.push_back({std::string(d.id), std::string(d.name), std::string(d.name), sticker_catalog::texture(d.id)});
     return out;
+}
+
+// The shared palette in the garage's column, narrower than the garage page's: smaller swatches,
+// the base ones spread across the column, and no store hint (a locked paint does nothing here).
+void fit_palette(PaintPalette& palette) {
+    const auto& rows = palette.children();
+    for (std::size_t row = 1; row < rows.size() && row <= 2; ++row) {
+        auto* box = dynamic_cast<HBoxContainer*>(rows[row].get());
+        if (!box) continue;
+        box->separation = 4;
+        if (row == 1) box->size_flags_horizontal = size_flags::ExpandFill;
+        for (const auto& child : box->children()) {
+            if (auto* swatch = dynamic_cast<Button*>(child.get())) {
+                swatch->set_custom_minimum_size({36, 36});
+                if (row == 1) swatch->size_flags_horizontal = size_flags::ExpandFill;
+            } else if (auto* hint = dynamic_cast<Control*>(child.get())) {
+                hint->set_visible(false);
+            }
+        }
+    }
 }
 
 Button* looks_button(Control& parent, const std::string& name, const std::string& text, int size = 16) {
@@ -135,22 +155,11 @@ void TruckGarage::choose_cosmetic(const std::string& kind, const Record& value) 
 }
 
 void TruckGarage::build_looks(Control& right) {
-    palette_caption = looks_label(right, "TruckPaletteCaption", "", 16, true, ui_style::MUTED);
-    palette = right.emplace_child<GridContainer>("TruckPalette");
-    palette->columns = 10;
-    for (int i = 0; i < car_paint::COUNT; ++i) {
-        const std::string id(car_paint::IDS[static_cast<std::size_t>(i)]);
-        Button* swatch = looks_button(*palette, "TruckPaint_" + id, "");
-        swatch->set_custom_minimum_size({40, 40});
-        auto* fill = swatch->emplace_child<ColorRect>("TruckPaintFill", Color::hex(car_paint::COLORS[static_cast<std::size_t>(i)]));
-        fill->set_anchors_and_offsets_preset(LayoutPreset::FullRect, 6);
-        fill->mouse_filter = MouseFilter::Ignore;
-        swatch->pressed.connect(this, [this, id] {
-            // The palette offers only the paints the pilot owns.
-            if (store_access::owned(progression_of(selections[static_cast<std::size_t>(edit_slot)]), "paint", id))
-                choose_cosmetic("paint", Record(id));
-        });
-    }
+    palette = right.emplace_child<PaintPalette>("TruckPalette");
+    palette->size_flags_horizontal = size_flags::ExpandFill;
+    palette->access_data = [this] { return progression_of(selections[static_cast<std::size_t>(edit_slot)]); };
+    // The palette reports only paints the pilot owns: a locked swatch does nothing on this page.
+    palette->paint_selected.connect(this, [this](std::string id) { choose_cosmetic("paint", Record(id)); });
 
     auto* tab_row = right.emplace_child<HBoxContainer>("TruckCosmeticTabs");
     tab_row->separation = 8;
@@ -244,13 +253,10 @@ void TruckGarage::refresh_looks() {
     const Record& progression = progression_of(edited);
     const std::string paint = car_paint::clean(card.value("paint", Record("orange")));
     const std::string paint_name(car_paint::NAMES[static_cast<std::size_t>(car_paint::index_of(Record(paint)))]);
-    palette_caption->set_text((en ? "BODYWORK · " : "CARROSSERIE · ") + (en ? translation::translate(paint_name) : paint_name));
-    for (int i = 0; i < car_paint::COUNT; ++i) {
-        const std::string id(car_paint::IDS[static_cast<std::size_t>(i)]);
-        if (auto* b = dynamic_cast<Button*>(palette->find_child("TruckPaint_" + id, false))) {
-            ui_style::selected_button(*b, id == paint);
-            b->set_disabled(!store_access::owned(progression, "paint", id));
-        }
+    palette->select(paint);
+    if (!palette->buttons.empty()) {
+        fit_palette(*palette);
+        if (en) palette->caption->set_text("BODYWORK · " + translation::translate(paint_name));
     }
     ui_style::selected_button(*tabs[0], section == "livery");
     ui_style::selected_button(*tabs[1], section == "sticker");

@@ -152,6 +152,7 @@ TEST(DuelSnapshotTest, ImplausibleSnapshotsAreDroppedWhole) {
     }
     DuelSnapshot receiver(guest.match);
     EXPECT_TRUE(receiver.accept_snapshot(good));
+    EXPECT_EQ(guest.match->defense_count(0), good["hud_defenses"][0].get<int>()) << "the HUD counts the host's";
 
     // An older host sends no impacts, no HUD counts and no boost flag: its snapshot is taken.
     Record older = sender.snapshot();
@@ -160,7 +161,7 @@ TEST(DuelSnapshotTest, ImplausibleSnapshotsAreDroppedWhole) {
     for (Record& gauge : older["resources"]) gauge.erase("boost_used");
     ASSERT_TRUE(receiver.accept_snapshot(older));
     EXPECT_FALSE(guest.match->rigs()[0]->resources.boost_supported);
-    EXPECT_FALSE(guest.match->has_meta("hud_defenses"));
+    EXPECT_EQ(guest.match->defense_count(0), -1) << "an older host's HUD counts are unknown";
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Reaches into a Fugitif round's state, for the tests that set up what play would take long to
-// reach (a result, a round without its pursuers, a later clock) or read what stays inside (the
-// defence queued for the next step).
+// reach (a result, a round without its pursuers, a later clock).
 #pragma once
 
 #include "game/fugitif/fugitif_match.hpp"
@@ -14,10 +13,6 @@ struct FugitifMatchProbe {
     static double& countdown(FugitifMatch& m) { return m.countdown_; }
     static double& elapsed(FugitifMatch& m) { return m.elapsed_; }
     static MatchPhase& phase(FugitifMatch& m) { return m.phase_; }
-    static const std::optional<std::string>& queued_defense(const FugitifMatch& m, int slot) {
-        return m.input_queues_[static_cast<std::size_t>(slot)];
-    }
-    static void clear_queued_defense(FugitifMatch& m, int slot) { m.input_queues_[static_cast<std::size_t>(slot)].reset(); }
     // Leaves the pursuers without their drivers (their bodies stay in the round).
     static void clear_drivers(FugitifMatch& m) { m.bots_.clear(); }
     // Keeps the first `count` pursuers in the round; the others stay frozen where they started

@@ -214,7 +214,7 @@ TEST(FugitifMatchTest, DefenceQueue) {
     r.run(1);
     r.run(120);
     EXPECT_EQ(started, std::vector<std::string>{"brake"});
-    EXPECT_FALSE(FugitifMatchProbe::queued_defense(m, 0).has_value());
+    EXPECT_FALSE(m.take_queued_defense(0).has_value());
 }
 
 TEST(FugitifMatchTest, SamplesPlaceEachPursuerAgainstEachTruck) {

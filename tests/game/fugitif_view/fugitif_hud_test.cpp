@@ -9,7 +9,6 @@
 #include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
-#include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
@@ -197,7 +196,7 @@ TEST(FugitifHud, AsItsTrucksSourceADoubleTapIsOneDefenceRequest) {
     r.tap("FugitifPad_brake");
     r.tap("FugitifPad_brake", 0.1);
     EXPECT_EQ(r.hud->input().brake_defense_serial, 1);
-    EXPECT_FALSE(FugitifMatchProbe::queued_defense(*r.match, 0).has_value()) << "the request rides in the input until a step reads it";
+    EXPECT_FALSE(r.match->take_queued_defense(0).has_value()) << "the request rides in the input until a step reads it";
     r.run(1.0);
     const Resources& gauge = r.match->rigs().at(0)->resources;
     EXPECT_EQ(gauge.accepted_actions, 1);

@@ -113,7 +113,7 @@ TEST(FugitifResults, ARoomsNextButtonAndStageLineNameTheRoomsRounds) {
     for (const auto& c : cases) {
         ResultsScreen s(true);
         translation::set_locale(c.locale);
-        FugitifMatchProbe::setup(*s.match).network = true;
+        s.match->set_network(true);
         FugitifMatchProbe::result(*s.match) = result("finished", "elimination");
         s.screen->room_round = c.round;
         s.screen->room_rounds = c.rounds;

@@ -12,6 +12,7 @@
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/launch/launch_context.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/catalog/car_paint.hpp"
 #include "game/cosmetics/sticker_catalog.hpp"
 #include "game/cosmetics/store_access.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
@@ -207,7 +208,7 @@ TEST(TruckGarage, ALockedItemIsOnlyPreviewedAndTheRoundPlaysTheEquippedLook) {
     profiles::select(g.pilot("Alix"));
     g.open(true);
     ASSERT_FALSE(store_access::owned(Record::object(), "livery", "stripes")) << "the case needs a locked livery";
-    ASSERT_TRUE(g.ui.tap("TruckPaint_blue"));
+    ASSERT_TRUE(g.ui.tap("Paint_blue"));
     ASSERT_TRUE(g.ui.tap("TruckCard_livery_stripes"));
     g.frame();  // cards act at the end of the frame
     EXPECT_EQ(g.garage->preview_id, "stripes");
@@ -224,6 +225,31 @@ TEST(TruckGarage, ALockedItemIsOnlyPreviewedAndTheRoundPlaysTheEquippedLook) {
     const Record seat = g.garage->game->pilots().public_pilot(0);
     EXPECT_EQ(seat["paint"], "blue") << "the look chosen in the garage drives";
     EXPECT_EQ(seat["livery"], "plain");
+}
+
+// The garage's palette is the shared one, its ownership test on the edited pilot's ledger: an
+// owned paint is equipped and named in the caption; a locked one does nothing on this page (no
+// store, no locked preview).
+TEST(TruckGarage, ThePaletteEquipsOwnedPaintsAndIgnoresLockedOnes) {
+    Garage g;
+    profiles::select(g.pilot("Alix"));
+    g.open(true);
+    std::string locked;
+    for (int i = car_paint::BASE_COUNT; i < car_paint::COUNT && locked.empty(); ++i)
+        if (!store_access::owned(Record::object(), "paint", car_paint::IDS[i])) locked = std::string(car_paint::IDS[i]);
+    ASSERT_FALSE(locked.empty()) << "the case needs a locked paint";
+
+    ASSERT_TRUE(g.ui.tap("Paint_blue"));
+    g.frame();
+    EXPECT_EQ(card(g.garage->selections[0])["paint"], "blue");
+    EXPECT_EQ(g.ui.text_of("PaintCaption"), "CARROSSERIE · BLEU");
+    EXPECT_EQ(g.ui.text_of("Paint_blue"), "✓");
+
+    ASSERT_TRUE(g.ui.tap("Paint_" + locked));
+    g.frame();
+    EXPECT_EQ(card(g.garage->selections[0])["paint"], "blue") << "a locked paint equips nothing";
+    EXPECT_TRUE(g.garage->preview_id.empty()) << "nor starts a preview";
+    EXPECT_EQ(g.ui.text_of("PaintCaption"), "CARROSSERIE · BLEU");
 }
 
 void visit(Node& node, const std::function<void(Node&)>& f) {

@@ -57,6 +57,9 @@ TEST(ScreensInEnglish, TruckGarage) {
     profiles::select(profiles::create("Camille"));
     g.open(false);
     g.check("garage");
+    ASSERT_TRUE(g.ui.tap("Paint_blue"));
+    g.frame();
+    EXPECT_EQ(g.ui.text_of("PaintCaption"), "BODYWORK · Blue") << "the palette's caption in English";
     ASSERT_TRUE(g.ui.tap("TruckTabSticker"));
     g.frame();
     g.check("sticker tab");

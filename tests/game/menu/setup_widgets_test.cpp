@@ -11,7 +11,7 @@
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/number_picker.hpp"
-#include "game/menu/paint_palette.hpp"
+#include "game/garage/paint_palette.hpp"
 #include "game/menu/touch_choices.hpp"
 #include "game/style/ui_style.hpp"
 #include "support/temp_dir.hpp"

@@ -1,4 +1,4 @@
-#include "game/menu/paint_palette.hpp"
+#include "game/garage/paint_palette.hpp"
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
