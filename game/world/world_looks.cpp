@@ -12,6 +12,11 @@ GlacierLooks& WorldLooks::glacier() {
     return none;
 }
 
+DecorLooks& WorldLooks::decor() {
+    static DecorLooks none;
+    return none;
+}
+
 WorldLooks& unseen_world() {
     static WorldLooks none;
     return none;

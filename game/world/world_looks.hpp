@@ -92,10 +92,22 @@ public:
     virtual void start_marks(WorldHost&) {}
 };
 
+// The decor kit's models (decor_kit).
+class DecorLooks {
+public:
+    virtual ~DecorLooks() = default;
+    // Reads item `index`'s model of `track` before the item's root is laid; false when its file
+    // is there but cannot be read, and the item is left out. Nothing read, nothing refused.
+    virtual bool read_model(int /*track*/, int /*index*/) { return true; }
+    // The model read last, under the item's root (an arch's at `scale`).
+    virtual void place_model(Node3D&, int /*index*/, bool /*arch*/, const Vector3& /*scale*/) {}
+};
+
 class WorldLooks {
 public:
     virtual ~WorldLooks() = default;
     virtual ForestLooks& forest();
+    virtual DecorLooks& decor();
     virtual GlacierLooks& glacier();
     // The static mesh merge every built world ends with, over `root`.
     virtual void merge(Node3D& /*root*/) {}

@@ -17,16 +17,20 @@ public:
 
     ForestLooks& forest() override;
     GlacierLooks& glacier() override;
+    DecorLooks& decor() override;
     void merge(Node3D& root) override;
 
 private:
     std::unique_ptr<ForestLooks> forest_;
     std::unique_ptr<GlacierLooks> glacier_;
+    std::unique_ptr<DecorLooks> decor_;
 };
 
 // The drawn forest (world_view/forest_looks.cpp).
 std::unique_ptr<ForestLooks> drawn_forest();
 // The drawn glacier (world_view/glacier_looks.cpp).
 std::unique_ptr<GlacierLooks> drawn_glacier();
+// The drawn decor kit (world_view/decor_looks.cpp).
+std::unique_ptr<DecorLooks> drawn_decor();
 
 }  // namespace velkstra::game
