@@ -251,4 +251,9 @@ std::vector<Vector3> mesh_points(const Mesh& mesh, const Transform3D& xform) {
     return points;
 }
 
+std::vector<Vector3> cylinder_points(float top_radius, float bottom_radius, float height, int sides,
+                                     const Transform3D& xform) {
+    return mesh_points(CylinderMesh(top_radius, bottom_radius, height, sides), xform);
+}
+
 }  // namespace velkstra::game

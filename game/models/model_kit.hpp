@@ -85,5 +85,9 @@ MeshRef triangle_mesh(SurfaceArrays arrays, MaterialRef material = nullptr);
 std::vector<Vector3> mesh_faces(const Mesh& mesh, const Transform3D& xform = {});
 // Every vertex of every surface, for a convex hull collider.
 std::vector<Vector3> mesh_points(const Mesh& mesh, const Transform3D& xform = {});
+// The vertices of the cylinder mesh of those radii, height and sides, moved by `xform`: the hull
+// of a collider that matches the drawn cylinder.
+std::vector<Vector3> cylinder_points(float top_radius, float bottom_radius, float height, int sides,
+                                     const Transform3D& xform = {});
 
 }  // namespace velkstra::game

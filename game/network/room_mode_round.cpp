@@ -110,7 +110,6 @@ std::unique_ptr<InputSource> RoomModeRound::local_source() {
 Node* RoomModeRound::make_game() {
     SceneTree* tree = room.round_tree();
     if (!tree) return nullptr;
-    const bool draws = room.draws_mode_rounds();
     const int difficulty = std::clamp(options.value("difficulty", 1), 0, 2);
     if (game_mode == "coliseum") {
         auto made = std::make_unique<ArenaMatch>("RoomArena");
@@ -144,7 +143,7 @@ Node* RoomModeRound::make_game() {
             return nullptr;
         }
         arena = a;
-        if (draws) attach_views(*a);
+        attach_views(*a);
         // The host's arena waits for the go; a guest's only mirrors.
         a->set_menu_open(is_host);
         for (int i = humans; i < race_count && i < static_cast<int>(a->roster().size()); ++i) {
@@ -168,7 +167,6 @@ Node* RoomModeRound::make_game() {
     setup.local_network = true;
     setup.network = true;  // the room credits each phone's own pilot, never the match itself
     setup.authority = is_host;
-    setup.render_enabled = draws;
     setup.track_id = options.value("track", 0);
     setup.bot_count = options.value("bots", 4);
     setup.difficulty = difficulty;
@@ -191,7 +189,7 @@ Node* RoomModeRound::make_game() {
         return nullptr;
     }
     fugitif = f;
-    if (draws) attach_views(*f);
+    attach_views(*f);
     return f;
 }
 
@@ -212,7 +210,7 @@ void RoomModeRound::attach_views(Node& match) {
     hooks.rounds = static_cast<int>(std::max<std::int64_t>(1, options.value("rounds", std::int64_t{1})));
     hooks.local_seat = local_seat;
     hooks.pilot = profile_id;
-    views = mode_round_views::attach(game_mode, *core, hooks);
+    views = room.round_views(game_mode, *core, hooks);
     if (!views) return;
     view_input_ = views->local_input();
     ModeRoundView* shown = views.get();

@@ -145,8 +145,10 @@ public:
     std::unique_ptr<RoomModeRound> mode;
     std::string series_id;
     Record mode_result_rounds = Record::array();
-    // Whether this phone draws the rounds it plays (off in tests and on headless runs).
-    bool draws_rounds = true;
+    // How this phone attaches the views of the rounds it plays: the modes' installed views unless
+    // the app says otherwise (none on a headless run).
+    std::function<std::unique_ptr<ModeRoundView>(const std::string& mode, MatchCore& match, const ModeRoundHooks& hooks)>
+        attach_round_views = mode_round_views::attach;
     LanDiscovery* discovery = nullptr;
     KingReplica replica;
     // The host's King rounds: their authority (inputs, go, snapshots, race_aux, result,
@@ -248,7 +250,11 @@ public:
     std::string room_id() const override { return session_id; }
     std::string reward_profile() const override { return reward_profile_id; }
     Record result_rounds() const override { return mode_result_rounds; }
-    bool draws_mode_rounds() const override { return scene != nullptr && draws_rounds; }
+    std::unique_ptr<ModeRoundView> round_views(const std::string& mode, MatchCore& match,
+                                               const ModeRoundHooks& hooks) override {
+        if (scene == nullptr || !attach_round_views) return nullptr;
+        return attach_round_views(mode, match, hooks);
+    }
     void send_mode_packet(const std::string& pid, const Record& packet, bool reliable) override;
     void flush_mode_packets() override;
     // The round's reports (its hooks): it races, it has its result, the player leaves it.

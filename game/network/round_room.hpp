@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/record.hpp"
+#include "game/session/mode_round_views.hpp"
 
 namespace velkstra {
 class SceneTree;
@@ -35,8 +36,10 @@ public:
     virtual double now() const = 0;
     // The results of the series' earlier rounds, oldest first, as the room keeps them.
     virtual Record result_rounds() const = 0;
-    // Whether this phone draws the round it plays.
-    virtual bool draws_mode_rounds() const = 0;
+    // The views of the round of `mode` this phone plays, as the app attaches them; none where
+    // nothing watches (the round plays the same).
+    virtual std::unique_ptr<ModeRoundView> round_views(const std::string& mode, MatchCore& match,
+                                                       const ModeRoundHooks& hooks) = 0;
     // A round packet to member `pid` (MatchTransport::SERVER: the host) over the room's link, and
     // the flush of the realtime ones.
     virtual void send_mode_packet(const std::string& pid, const Record& packet, bool reliable) = 0;

@@ -57,6 +57,7 @@ WorldHost DrawnKingBuilder::world_host() {
     host.solid_objects = round_.solid_objects();
     host.grid_pose = [this](int index, double distance) { return round_.grid_pose(index, distance); };
     host.draws = draws;
+    if (draws) host.looks = &world_looks_;
     return host;
 }
 

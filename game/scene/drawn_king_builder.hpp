@@ -11,6 +11,7 @@
 #include "game/round/king_round_builder.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/world/world_host.hpp"
+#include "game/world_view/drawn_world.hpp"
 
 namespace velkstra {
 class DirectionalLight3D;
@@ -60,6 +61,7 @@ private:
     KingRound& round_;
     ModelFactory& models_;
     std::vector<MeshInstance3D*> brake_lamps_;
+    DrawnWorld world_looks_;
 };
 
 }  // namespace velkstra::game

@@ -308,7 +308,7 @@ void GameShell::set_up_room(GarageMenu* garage) {
     made->scene = round_;
     made->main_scene = this;
     room_session = add(std::move(made));
-    room_session->draws_rounds = run_profile.draws();
+    if (!run_profile.draws()) room_session->attach_round_views = nullptr;
     // A phone out of focus stops listening for rooms; back in focus it may listen again.
     if (tree()) tree()->service<Input>().focus_changed.connect(room_session, [this](bool focused) { room_session->set_foreground(focused); });
     // The host relays the impacts its audio hears on every car; a guest hears its own seat's.

@@ -10,12 +10,10 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
-#include "engine/render/gltf_loader.hpp"
-#include "engine/render/mesh_instance_3d.hpp"
-#include "engine/render/primitive_meshes.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/tracks/selene_route.hpp"
 #include "game/world/world_host.hpp"
+#include "game/world/world_looks.hpp"
 #include "game/world/world_math.hpp"
 
 namespace velkstra::game::decor_kit {
@@ -72,96 +70,6 @@ const std::array<Row, KIT_TRACKS> ROWS = {{
      9.0},
 }};
 
-// Body, accent and trim colours of the code-built models, per track.
-struct Look {
-    Color body, accent, trim;
-};
-const std::array<Look, KIT_TRACKS> LOOKS = {{
-    {Color::hex("#3E6E8C"), Color::hex("#F2B53A"), Color::hex("#2A3440")},
-    {Color::hex("#C98A3C"), Color::hex("#FF6B35"), Color::hex("#4A4038")},
-    {Color::hex("#B8643E"), Color::hex("#E79B52"), Color::hex("#6B4A33")},
-    {Color::hex("#C9CED8"), Color::hex("#8BDCE4"), Color::hex("#4A4F5C")},
-    {Color::hex("#CFE6EE"), Color::hex("#3296BC"), Color::hex("#243F53")},
-}};
-
-MaterialRef material(const Color& c, const std::string& name = {}) {
-    auto m = std::make_shared<StandardMaterial3D>(c);
-    m->roughness = 0.7f;
-    m->name = name;
-    return m;
-}
-
-void piece(Node3D* parent, MeshRef mesh, const Vector3& at, const MaterialRef& m) {
-    auto* node = parent->emplace_child<MeshInstance3D>("Piece", std::move(mesh));
-    node->set_position(at);
-    node->material_override = m;
-}
-
-void box(Node3D* parent, const Vector3& size, const Vector3& at, const MaterialRef& m) {
-    piece(parent, std::make_shared<BoxMesh>(size), at, m);
-}
-
-// A model built from the footprint: origin on the ground at the footprint's centre.
-std::unique_ptr<Node3D> built_model(int track, int index) {
-    const Row& r = ROWS[static_cast<std::size_t>(track)];
-    const Item& item = r.items[static_cast<std::size_t>(index)];
-    const Look& look = LOOKS[static_cast<std::size_t>(track)];
-    auto root = std::make_unique<Node3D>(item.model);
-    const MaterialRef body = material(look.body), accent = material(look.accent), trim = material(look.trim);
-    const MaterialRef ad = material(Color::hex("#F4F0E5"), item.material);
-    const Vector3 s = item.size;
-    switch (index) {
-        case 0:
-            piece(root.get(), std::make_shared<CylinderMesh>(s.x * 0.35f, s.x * 0.5f, s.y, 10), v3(0, s.y / 2, 0),
-                  accent);
-            break;
-        case 1:
-            box(root.get(), v3(s.x * 0.55, s.y, s.z), v3(-s.x * 0.2, s.y / 2, 0), body);
-            box(root.get(), v3(s.x * 0.4, s.y * 0.7, s.z * 0.8), v3(s.x * 0.3, s.y * 0.35, 0), accent);
-            break;
-        case 2:
-            box(root.get(), v3(s.x, s.y * 0.65, s.z), v3(0, s.y * 0.325, 0), body);
-            box(root.get(), v3(s.x * 0.7, s.y * 0.35, s.z * 0.7), v3(0, s.y * 0.825, 0), trim);
-            box(root.get(), v3(s.x * 0.8, s.y * 0.4, 0.05), v3(0, s.y * 0.35, s.z / 2 + 0.03), ad);
-            break;
-        case 3:
-            box(root.get(), v3(s.x * 0.7, s.y * 0.85, s.z * 0.7), v3(0, s.y * 0.425, 0), body);
-            box(root.get(), v3(s.x, s.y * 0.15, s.z), v3(0, s.y * 0.925, 0), accent);
-            box(root.get(), v3(s.x * 0.6, s.y * 0.3, 0.05), v3(0, s.y * 0.5, s.z * 0.35 + 0.03), ad);
-            break;
-        case 4:
-            for (int side : {-1, 1}) {
-                box(root.get(), v3(0.52, 0.14, 0.72), v3(1.35 * side, 0.07, 0), trim);
-                box(root.get(), v3(0.16, 2.3, 0.16), v3(1.35 * side, 1.15, 0), trim);
-            }
-            box(root.get(), v3(s.x, 1.6, 0.16), v3(0, 2.9, 0), body);
-            box(root.get(), v3(s.x * 0.94, 1.4, 0.04), v3(0, 2.9, 0.1), ad);
-            break;
-        default:
-            if (track == Circuit::QUARRY) {
-                for (int side : {-1, 1}) {
-                    box(root.get(), v3(0.78, 0.16, 1.12), v3(3.35 * side, 0.08, 0), trim);
-                    box(root.get(), v3(0.64, 3.56, 0.16), v3(3.35 * side, 1.855, 0), accent);
-                }
-                box(root.get(), v3(7.34, 0.59, 0.16), v3(0, 3.34, 0), accent);
-                box(root.get(), v3(4.1, 1.15, 0.3), v3(0, 3.185, 0), ad);
-            } else {
-                const double f = r.foot_offset;
-                for (int side : {-1, 1}) box(root.get(), s, v3(f * side, s.y / 2, 0), body);
-                box(root.get(), v3(2 * f + s.x, s.y * 0.16, s.z * 0.8), v3(0, s.y * 0.92, 0), trim);
-                box(root.get(), v3(f * 0.9, s.y * 0.14, 0.06), v3(0, s.y * 0.92, s.z * 0.4 + 0.04), ad);
-            }
-            break;
-    }
-    return root;
-}
-
-void set_shadows(Node* node, bool enabled) {
-    if (auto* g = dynamic_cast<GeometryInstance3D*>(node))
-        g->cast_shadow = enabled ? ShadowCasting::On : ShadowCasting::Off;
-    for (const auto& c : node->children()) set_shadows(c.get(), enabled);
-}
-
 void add_box(WorldHost& host, Node3D* root, const Vector3& size, const Vector3& centre) {
     auto* body = root->emplace_child<StaticBody3D>("DecorCollider");
     auto* shape = body->emplace_child<CollisionShape3D>("CollisionShape3D", BoxShape3D::make(size));
@@ -177,27 +85,13 @@ const Row& row(int track_id) { return ROWS[static_cast<std::size_t>(std::clamp(t
 
 std::string model_path(const std::string& name) { return std::string(ASSET_ROOT) + name + "_cartoon_v1.glb"; }
 
-std::unique_ptr<Node3D> load_model(int track_id, int index) {
-    if (track_id < 0 || track_id >= KIT_TRACKS || index < 0 || index > 5) return nullptr;
-    const Item& item = row(track_id).items[static_cast<std::size_t>(index)];
-    const std::string relative = model_path(item.model);
-    const std::filesystem::path path = files::asset_path(relative);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return built_model(track_id, index);
-    GltfResult loaded = load_gltf_scene(path);
-    if (!loaded.ok || !loaded.root) {
-        log::error("Missing scenery: " + path.string());
-        return nullptr;
-    }
-    return std::move(loaded.root);
-}
-
 void decorate(WorldHost& host) {
     const int track = host.track_id;
     if (track < 0 || track >= KIT_TRACKS || host.circuit == nullptr || host.arena == nullptr) return;
     const Circuit& c = *host.circuit;
     const Row& r = row(track);
     const bool moon = track == Circuit::MOON_BASE;
+    DecorLooks& looks = host.looks->decor();
     const SeleneRoute* selene = moon ? c.selene_route.get() : nullptr;
     auto edge_at = [&](double station) { return selene != nullptr ? selene->extent(station) : c.half_width; };
     Record records = Record::array();
@@ -259,9 +153,9 @@ void decorate(WorldHost& host) {
             }
         }
 
-        // Unseen, the model is not read: its colliders are its footprint's boxes, never its meshes.
-        std::unique_ptr<Node3D> model = host.draws ? load_model(track, i) : nullptr;
-        if (host.draws && !model) continue;
+        // The model is the looks' (its colliders are its footprint's boxes, never its meshes); a
+        // model file that cannot be read leaves the item out.
+        if (!looks.read_model(track, i)) continue;
 
         Basis basis;
         if (arch) {
@@ -277,11 +171,7 @@ void decorate(WorldHost& host) {
         }
         auto* root = host.arena->emplace_child<Node3D>(std::string("DecorKit_") + item.model);
         root->set_transform(Transform3D(basis, position));
-        if (model) {
-            set_shadows(model.get(), i == 2 || i == 3 || i == 5);
-            Node3D* instance = root->add(std::move(model));
-            if (arch) instance->set_scale(scale);
-        }
+        looks.place_model(*root, i, arch, scale);
 
         if (!arch) {
             if (i == 4) {

@@ -52,9 +52,6 @@ std::string model_path(const std::string& name);
 // Places the kit of the host's track (0-4; other tracks place nothing).
 void decorate(WorldHost& host);
 
-// The item's model as a fresh node tree: the glTF file when present, else built in code; null
-// (with the error logged) when the file is there but unreadable.
-std::unique_ptr<Node3D> load_model(int track_id, int index);
 
 }  // namespace decor_kit
 }  // namespace velkstra::game

@@ -9,15 +9,12 @@
 #include "engine/core/random.hpp"
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
-#include "engine/render/mesh_instance_3d.hpp"
-#include "engine/render/multimesh.hpp"
-#include "engine/render/primitive_meshes.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/tracks/forest_route.hpp"
 #include "game/models/model_kit.hpp"
 #include "game/world/props.hpp"
-#include "game/world/scenery.hpp"
 #include "game/world/world_host.hpp"
+#include "game/world/world_looks.hpp"
 #include "game/world/world_math.hpp"
 
 namespace velkstra::game::forest_world {
@@ -25,53 +22,22 @@ namespace velkstra::game::forest_world {
 namespace {
 
 constexpr double PI = std::numbers::pi;
-const Color BARK = Color::hex("#564331");
-const Color LEAVES[4] = {Color::hex("#244D32"), Color::hex("#365A32"), Color::hex("#526B35"), Color::hex("#264B3D")};
-
 Record vec_record(const Vector3& v) { return Record::array({v.x, v.y, v.z}); }
-
-MeshRef tuft(bool fern) {
-    const int n = fern ? 7 : 5;
-    const float length = fern ? 0.95f : 0.55f, w = fern ? 0.18f : 0.055f;
-    SurfaceArrays a;
-    for (int k = 0; k < n; ++k) {
-        const double t = 2 * PI * k / n;
-        const Vector3 u = v3(std::cos(t), 0, std::sin(t)), v = v3(-std::sin(t), 0, std::cos(t));
-        const Vector3 tip = fern ? u * 0.95f + v3(0, 0.36, 0) : u * 0.55f + v3(0, 0.65, 0);
-        const Vector3 m = u * (length / 2) + v3(0, fern ? 0.5 : 0.45, 0);
-        const Vector3 wv = v * w;
-        a.vertices.insert(a.vertices.end(), {wv, m + wv, -wv, -wv, m + wv, m - wv, m - wv, m + wv, tip});
-    }
-    a.generate_normals();
-    return triangle_mesh(std::move(a));
-}
 
 class Builder {
 public:
     explicit Builder(WorldHost& h)
-        : host(h), f(*h.models), c(*h.circuit), arena(h.arena), branch(h.circuit->forest_route.get()), rng(26092605) {
-        signs.factory = h.models;
-        signs.arena = h.arena;
-    }
+        : host(h), f(*h.models), looks(h.looks->forest()), c(*h.circuit), arena(h.arena),
+          branch(h.circuit->forest_route.get()), rng(26092605) {}
 
     void build() {
-        auto floor_shader = std::make_shared<ShaderMaterial>("forest_floor");
-        floor_paint = floor_shader;
-        auto verge = std::static_pointer_cast<ShaderMaterial>(floor_shader->duplicate());
-        verge->set_shader_parameter("verge", true);
-        verge_paint = verge;
-        auto road = std::make_shared<ShaderMaterial>("dirt");
-        road->set_shader_parameter("base_color", Color::hex("#80603D"));
-        road_paint = road;
-
         host.ground = arena->emplace_child<StaticBody3D>("Ground");
-        if (MeshInstance3D* floor = host.box(host.ground, v3(1300, 1, 1200), v3(0, -0.5, 0), Color::hex("#3E4A2E"), true))
-            floor->material_override = floor_paint;
-        f.shape(arena, props::route_mesh(c.ribbon(-10.7, 10.7, 0.018), verge_paint), Vector3::zero(), verge_paint);
-        f.shape(arena, props::route_mesh(c.ribbon(-8.8, 8.8, 0.029), road_paint), Vector3::zero(), road_paint);
+        looks.floor(host);
+        f.solid_box(host.ground, v3(1300, 1, 1200), v3(0, -0.5, 0));
+        looks.road(host);
         if (c.forest_update) build_bump_ground();
         if (branch != nullptr) {
-            f.shape(arena, props::route_mesh(branch->ribbon(), road_paint), Vector3::zero(), road_paint);
+            looks.branch_road(host, branch->ribbon());
             set_marker(host, "forest_branch",
                        Record{{"width", 2 * ForestRoute::HALF_WIDTH}, {"entry", branch->entry}, {"exit", branch->exit}});
         }
@@ -86,7 +52,7 @@ public:
         markers();
         undergrowth();
         finish_gate();
-        Scenery().start_marks(host);
+        looks.start_marks(host);
 
         set_marker(host, "forest_scenery", true);
         set_marker(host, "interior_open", true);
@@ -97,18 +63,17 @@ public:
         Record positions = Record::array();
         for (const Vector3& t : trees) positions.push_back(vec_record(t));
         set_marker(host, "forest_trees", std::move(positions));
-        if (host.draws) merge_static_meshes(arena, StaticMerge{true, true});
+        host.looks->merge(*arena);
     }
 
 private:
     WorldHost& host;
     ModelKit& f;
+    ForestLooks& looks;
     const Circuit& c;
     Node3D* arena;
     const ForestRoute* branch;
     RandomGenerator rng;
-    Scenery signs;
-    MaterialRef floor_paint, verge_paint, road_paint;
     std::vector<PropPlacement> placements;
     Record ads = Record::array();
     std::vector<Vector3> trees;
@@ -140,25 +105,7 @@ private:
 
     void tree(const Vector3& at, double h, int species, bool physical) {
         Node3D* r = root(at, species == 0 ? "ForestPine" : "ForestOak", rng.randf() * 2 * PI);
-        f.cylinder(r, 0.3, 0.66 * h, v3(0, 0.33 * h, 0), species == 2 ? Color::hex("#ADA78A") : BARK, 0, 7);
-        f.cylinder(r, 0.44, 0.36, v3(0, 0.18, 0), Color::hex("#645139"), 0, 7);
-        if (species == 0) {
-            for (int k = 0; k < 3; ++k) {
-                auto mesh = std::make_shared<CylinderMesh>(0.08f, static_cast<float>(h * (0.32 - 0.055 * k)),
-                                                           static_cast<float>(0.46 * h), 7);
-                f.shape(r, mesh, v3(0, h * (0.46 + 0.18 * k), 0), f.mat(LEAVES[k % 2]));
-            }
-        } else {
-            const int branches = physical ? 5 : 2;
-            for (int b = 0; b < branches; ++b) {
-                const double ang = 2 * PI * b / 5;
-                const Vector3 crown = v3(0.12 * h * std::cos(ang), 0.64 * h + 0.045 * h * b, 0.12 * h * std::sin(ang));
-                f.rod(r, v3(0, 0.43 * h, 0), crown, 0.14, BARK);
-                auto sphere = std::make_shared<SphereMesh>(static_cast<float>(0.31 * h), static_cast<float>(0.49 * h),
-                                                           physical ? 7 : 5, physical ? 3 : 2);
-                f.shape(r, sphere, crown, f.mat(LEAVES[(b + species) % 4]));
-            }
-        }
+        looks.tree(host, *r, h, species, physical);
         if (physical) {
             solid(r, v3(0.68, 0.66 * h, 0.68), v3(0, 0.33 * h, 0));
             trees.push_back(v3(at.x, 0, at.z));
@@ -195,11 +142,7 @@ private:
             const Vector3 p = v3(x, 0, z);
             if (!(c.nearest(p).gap > 12.5) || (branch != nullptr && !branch->clear_of_path(p, 1.5))) continue;
             Node3D* r = root(p, "Fern", rng.randf() * 2 * PI);
-            const double heights[3] = {0.22, 0.30, 0.38};
-            for (int k = 0; k < 3; ++k) {
-                auto* leaf = f.box(r, v3(1.1, 0.035, 0.22), Vector3::zero(), LEAVES[2]);
-                leaf->set_transform(Transform3D(Basis::from_euler(v3(0.12, k * PI / 3, 0.22)), v3(0, heights[k], 0)));
-            }
+            looks.fern(host, *r);
         }
     }
 
@@ -207,17 +150,7 @@ private:
         const Transform3D pose = c.sample(station, 23);
         if (!safe(pose.origin, 4)) return;
         Node3D* r = root(pose.origin, "ForestTimber", yaw_of(pose));
-        const Basis along(Vector3::right(), static_cast<float>(PI / 2));
-        for (int row = 0; row < 2; ++row)
-            for (int k = 0; k < 3 - row; ++k) {
-                const Vector3 centre = v3((k - 1 + 0.5 * row) * 0.8, 0.42 + 0.7 * row, 0);
-                auto* log = f.shape(r, std::make_shared<CylinderMesh>(0.38f, 0.43f, 4.2f, 9), Vector3::zero(), f.mat(BARK));
-                log->set_transform(Transform3D(along, centre));
-                for (double z : {-2.1, 2.1}) {
-                    auto* disc = f.cylinder(r, 0.34, 0.03, Vector3::zero(), Color::hex("#C19D66"), 0, 9);
-                    disc->set_transform(Transform3D(along, centre + v3(0, 0, z)));
-                }
-            }
+        looks.log_pile(host, *r);
         solid(r, v3(2.5, 1.55, 4.3), v3(0, 0.78, 0));
     }
 
@@ -230,9 +163,7 @@ private:
         const Vector3 z = pose.basis.x().normalized() * static_cast<float>(-side);
         const Basis facing = Basis::from_columns(Vector3::up().cross(z).normalized(), Vector3::up(), z);
         r->set_transform(Transform3D(facing, v3(pose.origin.x, c.terrain_height(pose.origin), pose.origin.z)));
-        for (double x : {-2.6, 2.6}) f.box(r, v3(0.26, 3.6, 0.26), v3(x, 1.8, 0), BARK);
-        signs.signboard(r, v3(0, 3.0, 0), index % 2 == 0 ? "VELKSTRA" : "VOTRE MARQUE ICI", 6.5, 0);
-        f.box(r, v3(6.8, 0.16, 0.44), v3(0, 3.68, 0), Color::hex("#7B934F"));
+        looks.sponsor_board(host, *r, index);
         solid(r, v3(6.8, 3.8, 0.5), v3(0, 1.9, 0));
         r->set_meta("advertising_slot", index);
         char id[24];
@@ -247,8 +178,7 @@ private:
                 const Transform3D pose = c.sample(24.0 * i, 10.4 * side);
                 auto* r = arena->emplace_child<Node3D>("FlexibleRouteMarker");
                 r->set_transform(pose);
-                f.box(r, v3(0.13, 0.8, 0.13), v3(0, 0.4, 0), Color::hex("#D8C69A"));
-                f.box(r, v3(0.15, 0.2, 0.15), v3(0, 0.69, 0), Color::hex("#CE7740"));
+                looks.route_marker(host, *r);
             }
     }
 
@@ -257,25 +187,24 @@ private:
         auto* r = arena->emplace_child<Node3D>("ForestFinishGate");
         r->set_transform(pose);
         for (int side : {-1, 1}) {
-            f.box(r, v3(0.55, 7.5, 0.7), v3(12 * side, 3.75, 0), BARK);
+            looks.gate_post(host, *r, side);
             solid(r, v3(0.55, 7.5, 0.7), v3(12 * side, 3.75, 0));
-            f.box(r, v3(0.67, 1.4, 0.82), v3(12 * side, 1.3, 0), Color::hex("#C89244"));
+            looks.gate_post_band(host, *r, side);
         }
-        f.box(r, v3(25, 0.7, 0.8), v3(0, 7.1, 0), BARK);
+        looks.gate_beam(host, *r);
         solid(r, v3(25, 0.7, 0.8), v3(0, 7.1, 0));
-        signs.signboard(r, v3(0, 7.05, 0.48), "LA FORÊT / VELKSTRA", 10.5, 0);
+        looks.gate_sign(host, *r);
     }
 
     void build_bump_ground() {
-        MeshRef band = props::route_mesh(c.ribbon(-10.7, 10.7, 0.018), floor_paint);
-        host.ground->emplace_child<CollisionShape3D>("RoadCollider", ConcavePolygonShape3D::make(mesh_faces(*band)));
+        host.ground->emplace_child<CollisionShape3D>("RoadCollider",
+                                                     ConcavePolygonShape3D::make(route_faces(c.ribbon(-10.7, 10.7, 0.018))));
         RouteMesh m;
         props::shoulder_strips(m, c, 10.7, 20.7, 0.018f, true);
         if (!m.indices.empty()) {
             m.generate_smooth_normals();
-            MeshRef shoulders = props::route_mesh(m, floor_paint);
-            f.shape(arena, shoulders, Vector3::zero(), floor_paint);
-            host.ground->emplace_child<CollisionShape3D>("ShoulderCollider", ConcavePolygonShape3D::make(mesh_faces(*shoulders)));
+            looks.shoulders(host, m);
+            host.ground->emplace_child<CollisionShape3D>("ShoulderCollider", ConcavePolygonShape3D::make(route_faces(m)));
         }
         set_marker(host, "forest_bumps", Record{{"stations", Record::array({1.0 / 3.0, 2.0 / 3.0})},
                                                 {"height", Circuit::FOREST_BUMP_HEIGHT},
@@ -284,8 +213,7 @@ private:
 
     void undergrowth() {
         RandomGenerator u(2609261908ULL);
-        const MeshRef meshes[3] = {tuft(false), tuft(true), std::make_shared<SphereMesh>(0.9f, 1.2f, 7, 3)};
-        std::map<std::tuple<int, int, int>, std::vector<std::pair<Transform3D, Color>>> batches;
+        std::map<std::tuple<int, int, int>, std::vector<ForestLooks::Tuft>> batches;
         int count = 0;
         auto add = [&](const Vector3& at, int kind, const Vector3& scale, double yaw, const Color& colour) {
             const Transform3D t(Basis::from_yaw(yaw) * Basis::from_scale(scale), at);
@@ -319,28 +247,12 @@ private:
                 const bool low = open_crossing(o);
                 add(o + v3(0, 0.03, 0), low ? 0 : 1, v3(1.1, low ? 0.32 : 0.8, 1.1), u.randf() * 2 * PI, Color::hex("#456330"));
             }
-        auto paint = std::make_shared<StandardMaterial3D>(Color(1, 1, 1));
-        paint->vertex_color_use_as_albedo = true;
-        paint->cull_mode = CullMode::Disabled;
-        paint->roughness = 1.0f;
-        for (const auto& [key, items] : batches) {
+        std::vector<ForestLooks::TuftBatch> tiles;
+        for (auto& [key, items] : batches) {
             const auto [kx, kz, kind] = key;
-            const Vector3 origin = v3(64.0 * kx, 0, 64.0 * kz);
-            auto mm = std::make_shared<MultiMesh>();
-            mm->mesh = meshes[kind];
-            mm->use_colors = true;
-            mm->set_instance_count(static_cast<int>(items.size()));
-            for (std::size_t k = 0; k < items.size(); ++k) {
-                mm->set_instance_transform(static_cast<int>(k), Transform3D(items[k].first.basis, items[k].first.origin - origin));
-                mm->set_instance_color(static_cast<int>(k), items[k].second);
-            }
-            auto* node = arena->emplace_child<MultiMeshInstance3D>("ForestUnderstory");
-            node->set_position(origin);
-            node->multimesh = mm;
-            node->material_override = paint;
-            node->cast_shadow = ShadowCasting::Off;
-            node->visibility_range_end = 135.0f;
+            tiles.push_back({kx, kz, kind, std::move(items)});
         }
+        looks.undergrowth(host, tiles);
         set_marker(host, "forest_understory_count", count);
         set_marker(host, "forest_understory_batches", static_cast<int>(batches.size()));
     }

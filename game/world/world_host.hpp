@@ -22,6 +22,7 @@
 #include "engine/core/record.hpp"
 #include "engine/math/color.hpp"
 #include "engine/math/transform3d.hpp"
+#include "game/world/world_looks.hpp"
 
 namespace velkstra {
 class Node3D;
@@ -62,6 +63,8 @@ struct WorldHost {
     // docks' gravel mesh);
     // colliders and markers are the same either way.
     bool draws = true;
+    // Who draws the world: the builders hand it every drawn piece (the plain looks draw nothing).
+    WorldLooks* looks = &unseen_world();
 
     // A coloured factory box under `parent` (the arena when null); with `collision` also a box
     // collider of the same size and place on `parent`, which must then be a collision body.

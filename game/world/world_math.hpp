@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vector>
+
 #include "engine/math/transform3d.hpp"
+#include "game/tracks/route_types.hpp"
 
 namespace velkstra::game {
 
@@ -26,5 +29,13 @@ inline double yaw_of(const Transform3D& t) {
 }
 
 inline Transform3D yawed(double yaw, const Vector3& at) { return Transform3D(Basis::from_yaw(yaw), at); }
+
+// A route mesh's triangles as a collider's faces, exactly as its drawn mesh gives them.
+inline std::vector<Vector3> route_faces(const RouteMesh& mesh) {
+    const Transform3D none;
+    std::vector<Vector3> faces;
+    for (const Vector3& v : mesh.faces()) faces.push_back(none.xform(v));
+    return faces;
+}
 
 }  // namespace velkstra::game

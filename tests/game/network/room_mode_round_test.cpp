@@ -371,7 +371,8 @@ TEST_F(RoomModeRoundTest, MainSceneStepsAsideForAModeRoundAndComesBackWithTheRoo
 
 TEST_F(RoomModeRoundTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomResults) {
     phones(true);
-    host->session->draws_rounds = guest->session->draws_rounds = true;
+    // A headless program attaches no views; these phones are watched.
+    host->session->attach_round_views = guest->session->attach_round_views = mode_round_views::attach;
     race(coliseum_settings(2));
     RoomModeRound& on_host = *host->mode();
     RoomModeRound& on_guest = *guest->mode();
@@ -447,7 +448,8 @@ TEST_F(RoomModeRoundTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRo
 
 TEST_F(RoomModeRoundTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) {
     phones(true);
-    host->session->draws_rounds = guest->session->draws_rounds = true;
+    // A headless program attaches no views; these phones are watched.
+    host->session->attach_round_views = guest->session->attach_round_views = mode_round_views::attach;
     race(Record{{"mode", "fugitif"}, {"track", 0}, {"bots", 4}, {"rounds", 1}});
     RoomModeRound& on_host = *host->mode();
     RoomModeRound& on_guest = *guest->mode();
@@ -555,7 +557,8 @@ TEST_F(RoomModeRoundTest, GuestSeatShieldsOnlyWhenItsPlayerTaps) {
 
 TEST_F(RoomModeRoundTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundOnlyOnTheHost) {
     phones(true);
-    host->session->draws_rounds = guest->session->draws_rounds = true;
+    // A headless program attaches no views; these phones are watched.
+    host->session->attach_round_views = guest->session->attach_round_views = mode_round_views::attach;
     race(Record{{"mode", "fugitif"}, {"track", 0}, {"bots", 4}, {"rounds", 2}});
     RoomModeRound& on_host = *host->mode();
     RoomModeRound& on_guest = *guest->mode();

@@ -143,7 +143,9 @@ public:
     std::vector<std::string> names() const override { return {"Hôte", "Invitée"}; }
     double now() const override { return 0.0; }
     Record result_rounds() const override { return Record::array(); }
-    bool draws_mode_rounds() const override { return false; }
+    std::unique_ptr<ModeRoundView> round_views(const std::string&, MatchCore&, const ModeRoundHooks&) override {
+        return nullptr;
+    }
     void send_mode_packet(const std::string& pid, const Record& packet, bool reliable) override {
         ends_.put(me_, pid == MatchTransport::SERVER ? HOST : pid, Record{{"type", "mode_packet"}, {"epoch", 1}, {"packet", packet}},
                   reliable);

@@ -8,7 +8,9 @@
 
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
+#include "game/world/docks_base.hpp"
 #include "game/world/world_builder.hpp"
+#include "game/world/world_looks.hpp"
 #include "game/world/world_test_support.hpp"
 
 namespace velkstra::game {
@@ -74,6 +76,24 @@ TEST_P(EveryWorld, StaticMeshesAreMergedPerMaterial) {
         const auto key = std::make_pair(m.get(), mi->mesh->kind());
         EXPECT_EQ(++seen[key], 1) << "track " << GetParam().track << " " << name;
     }
+}
+
+// The colliders, obstacles and markers of a world are its own, seen or not: a world built for
+// nobody (the match server, a headless round) plays as the drawn one.
+TEST_P(EveryWorld, SeenOrNotTheWorldHoldsTheSameColliders) {
+    auto drawn = testing::build_track(GetParam().track);
+    auto unseen = testing::make_host(GetParam().track);
+    unseen->host.looks = &unseen_world();
+    unseen->host.draws = false;
+    if (GetParam().track == Circuit::DOCKS) docks_base::lay(unseen->host);
+    world_builder::build(unseen->host);
+    const auto fingerprint = testing::collider_fingerprint(drawn->arena.get());
+    EXPECT_EQ(fingerprint, testing::collider_fingerprint(unseen->arena.get()));
+    EXPECT_EQ(drawn->arena->meta(), unseen->arena->meta());
+    ASSERT_EQ(drawn->host.solid_objects.size(), unseen->host.solid_objects.size());
+    for (std::size_t i = 0; i < drawn->host.solid_objects.size(); ++i)
+        EXPECT_EQ(drawn->host.solid_objects[i]->name(), unseen->host.solid_objects[i]->name()) << i;
+    EXPECT_EQ(drawn->host.ground->name(), "Ground");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, EveryWorld,

@@ -11,6 +11,7 @@
 #include "game/tracks/circuit.hpp"
 #include "game/models/model_kit.hpp"
 #include "game/world/world_host.hpp"
+#include "game/world_view/drawn_world.hpp"
 
 namespace velkstra::game::testing {
 
@@ -18,10 +19,11 @@ struct BuiltWorld {
     std::unique_ptr<Circuit> circuit;
     std::unique_ptr<Node3D> arena;
     ModelKit models;
+    DrawnWorld looks;
     WorldHost host;
 };
 
-// Empty host for `track` (ground not made); `quarry_scenery_update` set on the route.
+// Empty host for `track` (ground not made), drawn; `quarry_scenery_update` set on the route.
 std::unique_ptr<BuiltWorld> make_host(int track, bool quarry_scenery_update = true);
 // The whole world of `track` (on the docks with the main scene's base laid first).
 std::unique_ptr<BuiltWorld> build_track(int track, bool quarry_scenery_update = true);

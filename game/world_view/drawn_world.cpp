@@ -1,0 +1,19 @@
+#include "game/world_view/drawn_world.hpp"
+
+#include "game/models/model_kit.hpp"
+
+namespace velkstra::game {
+
+DrawnWorld::DrawnWorld() : forest_(drawn_forest()), glacier_(drawn_glacier()), decor_(drawn_decor()) {}
+
+DrawnWorld::~DrawnWorld() = default;
+
+ForestLooks& DrawnWorld::forest() { return *forest_; }
+
+GlacierLooks& DrawnWorld::glacier() { return *glacier_; }
+
+DecorLooks& DrawnWorld::decor() { return *decor_; }
+
+void DrawnWorld::merge(Node3D& root) { merge_static_meshes(&root, StaticMerge{true, true}); }
+
+}  // namespace velkstra::game

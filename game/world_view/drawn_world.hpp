@@ -1,0 +1,36 @@
+// DrawnWorld: the looks of a world someone sees. Handed to a WorldHost, it puts each world's
+// meshes, signs and batched undergrowth where the builder says, through the host's model kit,
+// and ends the build with the static mesh merge. One DrawnWorld serves one build at a time; a
+// world's paints are made when its floor is laid.
+#pragma once
+
+#include <memory>
+
+#include "game/world/world_looks.hpp"
+
+namespace velkstra::game {
+
+class DrawnWorld : public WorldLooks {
+public:
+    DrawnWorld();
+    ~DrawnWorld() override;
+
+    ForestLooks& forest() override;
+    GlacierLooks& glacier() override;
+    DecorLooks& decor() override;
+    void merge(Node3D& root) override;
+
+private:
+    std::unique_ptr<ForestLooks> forest_;
+    std::unique_ptr<GlacierLooks> glacier_;
+    std::unique_ptr<DecorLooks> decor_;
+};
+
+// The drawn forest (world_view/forest_looks.cpp).
+std::unique_ptr<ForestLooks> drawn_forest();
+// The drawn glacier (world_view/glacier_looks.cpp).
+std::unique_ptr<GlacierLooks> drawn_glacier();
+// The drawn decor kit (world_view/decor_looks.cpp).
+std::unique_ptr<DecorLooks> drawn_decor();
+
+}  // namespace velkstra::game
