@@ -31,6 +31,25 @@ Record ModeClient::envelope(const std::string& type) const {
     return Record{{"type", type}, {"mode", game_mode}, {"rules", rules}, {"id", session_id}, {"epoch", round_epoch}};
 }
 
+ModeRound ModeClient::round() const {
+    ModeRound r;
+    r.mode = game_mode;
+    r.id = session_id;
+    r.members = members;
+    r.humans = race_count;
+    r.rules_version = rules;
+    r.epoch = round_epoch;
+    return r;
+}
+
+void ModeClient::attach(ModeMirror* mirror) {
+    mirror_ = mirror;
+    if (!mirror_) return;
+    mirror_->server_form = true;
+    mirror_->release_intake();
+    link.on_received = [this](const std::string& sender, const Record& message) { receive(sender, message); };
+}
+
 void ModeClient::connected() {
     if (!active) return;
     linked_ = true;
@@ -120,18 +139,19 @@ void ModeClient::receive(const std::string& sender, const Record& m) {
             personal_pause = paused_before_;
         }
         if (!holds_result()) racing = true;
+        if (mirror_) mirror_->receive(sender, m);
     } else if (type == "snapshot") {
         if (!has_game) return;
         if (game_mode == modes::COLISEUM) {
             const std::vector<double> bounds = maxima ? maxima() : std::vector<double>();
             if (!valid_coliseum_snapshot(m, race_count, last_snapshot, mapping, bounds)) return;
             last_snapshot = static_cast<std::int64_t>(m["seq"].get<double>());
-        } else {
-            if (m.contains("physics_tick") && !whole_in(m["physics_tick"], 0, 2147483647.0)) return;
-            if (!whole_in(m.value("seq", Record()), static_cast<double>(last_snapshot) + 1, 1e12)) return;
-            last_snapshot = static_cast<std::int64_t>(m["seq"].get<double>());
+            if (on_snapshot) on_snapshot(m);
+        } else if (mirror_) {
+            // Fugitif: the mirror's checks and its serial.
+            mirror_->receive(sender, m);
+            last_snapshot = mirror_->snapshot_serial;
         }
-        if (on_snapshot) on_snapshot(m);
     } else if (type == "result") {
         take_result(m);
     }

@@ -2,8 +2,11 @@
 // the server instance's host (server/mode_host.hpp has the messages): hello on every
 // connection, the checks of a begin, loaded, inputs at their cadence, pings, the
 // intake of snapshots and results, the next round, and the reconnect window. It draws nothing:
-// its owner builds the round's game when `build_game` is asked for, feeds accepted snapshots to
-// the game's replica and shows the result.
+// its owner builds the round's game when `build_game` is asked for and shows the result. A
+// Fugitif round is followed by the room guest's own mirror (session/fugitif_mirror), in the
+// server's forms: the owner attaches it once built (`attach`), the client passes the go and the
+// snapshots that pass its checks on to it, and the owner hands it the result when its views are
+// ready for it. A Coliseum round's accepted snapshots go to `on_snapshot`.
 //
 // Intake (from the server only): a closed ends the session with its reason ("Connexion
 // interrompue." without one); anything else of another mode or rules tag is dropped; a begin
@@ -33,6 +36,8 @@
 #include "game/match/slot_input.hpp"
 #include "game/session/input_cadence.hpp"
 #include "game/session/match_transport.hpp"
+#include "game/session/mode_mirror.hpp"
+#include "game/session/mode_round.hpp"
 
 namespace velkstra::game {
 
@@ -110,6 +115,11 @@ public:
     void leave(const std::string& reason = "");
     std::string reconnect_text(bool english = false) const;
     bool holds_result() const { return final_message.is_object(); }
+    /// The round as its mirror frames it: this session's id, round, rules tag and seats.
+    ModeRound round() const;
+    /// The round's mirror (null: none); the client keeps the link's intake.
+    void attach(ModeMirror* mirror);
+    ModeMirror* mirror() const { return mirror_; }
 
     /// A Coliseum snapshot's checks, in order; the first failing one refuses it whole.
     static bool valid_coliseum_snapshot(const Record& snapshot, int race_count, std::int64_t last_seq,
@@ -121,6 +131,7 @@ private:
     void take_result(const Record& message);
 
     InputCadence cadence_;
+    ModeMirror* mirror_ = nullptr;
     double send_clock_ = 0.0;
     double heartbeat_clock_ = 0.0;
     bool paused_before_ = false;

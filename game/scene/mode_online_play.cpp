@@ -18,17 +18,18 @@
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
 #include "game/menu/weekly_service.hpp"
-#include "game/online/fugitif_replica.hpp"
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/online/mode_result_data.hpp"
 #include "game/online/modes.hpp"
 #include "game/online/online_round_setup.hpp"
 #include "game/online/online_search.hpp"
+#include "game/online/pose_buffer.hpp"
 #include "game/online/realtime_match_link.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/room/protocol.hpp"
+#include "game/session/fugitif_mirror.hpp"
 #include "game/session/mode_round_views.hpp"
 #include "game/social/online_friends.hpp"
 #include "game/world/surface_effects.hpp"
@@ -123,6 +124,8 @@ ModeOnlinePlay::ModeOnlinePlay() : Node(NAME) {
 ModeOnlinePlay::~ModeOnlinePlay() {
     if (gate_ && gate_token_ >= 0) gate_->unwatch(gate_token_);
     // The client lets go of the link's intake before the link goes.
+    if (client_) client_->attach(nullptr);
+    duel_mirror_.reset();
     client_.reset();
     link_.reset();
 }
@@ -264,8 +267,13 @@ void ModeOnlinePlay::build_game() {
             leave(english() ? "The match could not be prepared." : "La partie n’a pas pu être préparée.");
             return;
         }
-        fugitif_replica = std::make_unique<FugitifReplica>(f);
-        fugitif_replica->global_link = link_ && link_->global();
+        duel_mirror_ = std::make_unique<FugitifMirror>(*link_, c.round(), *f, nullptr);
+        // Over the game server's link the snapshots carry its physics tick: the bodies follow
+        // them through a pose buffer.
+        if (link_->global()) duel_mirror_->timed_poses = std::make_unique<BufferedPoses>();
+        duel_mirror_->clock = [this] { return now(); };
+        duel_mirror_->own_pause = [this] { return client_ && client_->personal_pause; };
+        c.attach(duel_mirror_.get());
         made_game = f;
     }
     game_ = Handle<Node>(made_game);
@@ -304,7 +312,8 @@ void ModeOnlinePlay::clear_game() {
     ++generation_;
     views_.reset();
     input_.reset();
-    fugitif_replica.reset();
+    if (client_) client_->attach(nullptr);
+    duel_mirror_.reset();
     coliseum.reset();
     if (Node* g = game_.get()) g->queue_free();
     game_ = Handle<Node>();
@@ -321,8 +330,6 @@ void ModeOnlinePlay::snapshot(const Record& message) {
     if (results_shown) return;
     if (ArenaMatch* a = arena()) {
         (void)coliseum.accept(*a, message, now());
-    } else if (fugitif() && fugitif_replica) {
-        (void)fugitif_replica->accept(message, client_ && client_->personal_pause, now());
     }
 }
 
@@ -337,7 +344,8 @@ void ModeOnlinePlay::request_pause(bool value) {
 void ModeOnlinePlay::show_pause(bool value) {
     if (ArenaMatch* a = arena()) a->set_paused(value);
     if (FugitifMatch* f = fugitif()) {
-        f->show_mirrored_pause(value);
+        if (duel_mirror_) duel_mirror_->pause(value);
+        else f->show_mirrored_pause(value);
         f->set_menu_open(value);
     }
     if (views_) views_->show_pause(value);
@@ -487,17 +495,10 @@ void ModeOnlinePlay::finish(const Record& result) {
         std::vector<Record> earlier;
         for (const Record& round : coliseum_round_records(result)) earlier.push_back(round);
         a->close_from_host(mode_result_data::coliseum_combat(result, c.mapping), rounds, c.round_epoch, std::move(earlier));
-    } else if (FugitifMatch* f = fugitif()) {
-        if (fugitif_replica) {
-            if (result["snapshot"].is_object()) {
-                Record copy = result["snapshot"];
-                copy["paused"] = false;
-                if (fugitif_replica->codec.accept_snapshot(copy)) fugitif_replica->codec.interpolate(1.0);
-            }
-            fugitif_replica->pose_buffer.clear();
-        }
+    } else if (fugitif()) {
+        // The mirror places the final state and finishes the duel.
+        if (duel_mirror_) duel_mirror_->receive(MatchTransport::SERVER, result);
         (void)mode_result_data::collect(result, c.round_epoch, c.result_rounds);
-        f->finish(mode_result_data::fugitive_result(result));
     }
     results_shown = true;
     reward = pending_reward();
@@ -659,7 +660,6 @@ void ModeOnlinePlay::process(double delta) {
     // Until the rejoin the pause panel is locked and counts the reconnect window down.
     if (client_->recovering && views_) views_->show_locked_pause(client_->reconnect_text(english()));
     if (client_->racing) {
-        if (FugitifMatch* f = fugitif()) f->set_waiting(false);
         if (search) search->preparation().complete(search->preparation().generation, "start");
     }
     const double t = now();
@@ -668,8 +668,8 @@ void ModeOnlinePlay::process(double delta) {
         const ArenaDress* dress = ArenaDress::of(*a);
         SurfaceEffects* effects = dress && !client_->personal_pause && !client_->holds_result() ? dress->effects() : nullptr;
         if (!coliseum.targets.empty()) coliseum.draw(*a, delta, t, effects);
-    } else if (fugitif_replica && fugitif()) {
-        if (fugitif_replica->last_snapshot >= 0) fugitif_replica->draw(delta, t, client_->personal_pause);
+    } else if (duel_mirror_ && fugitif()) {
+        if (duel_mirror_->accepted_snapshots > 0) duel_mirror_->follow(delta);
     }
 }
 

@@ -11,7 +11,15 @@ ModeMirror::ModeMirror(MatchTransport& link, ModeRound described, std::unique_pt
     transport.on_received = [this](const std::string& sender, const Record& packet) { receive(sender, packet); };
 }
 
-ModeMirror::~ModeMirror() { transport.on_received = nullptr; }
+ModeMirror::~ModeMirror() {
+    if (owns_intake_) transport.on_received = nullptr;
+}
+
+void ModeMirror::release_intake() {
+    if (!owns_intake_) return;
+    owns_intake_ = false;
+    transport.on_received = nullptr;
+}
 
 void ModeMirror::loaded() { transport.send_to(MatchTransport::SERVER, round.envelope("loaded"), true); }
 
@@ -33,12 +41,13 @@ void ModeMirror::receive(const std::string& sender, const Record& packet) {
         start_racing();
         if (on_go) on_go();
     } else if (type == "snapshot") {
-        if (!result.is_null() || !packet.contains("state") || !packet.contains("serial") ||
-            !mode_packets::whole_serial(packet["serial"]))
+        const char* serial_key = server_form ? "seq" : "serial";
+        if (!result.is_null() || (!server_form && !packet.contains("state")) || !packet.contains(serial_key) ||
+            !mode_packets::whole_serial(packet[serial_key]))
             return;
-        const auto serial = static_cast<std::int64_t>(packet["serial"].get<double>());
+        const auto serial = static_cast<std::int64_t>(packet[serial_key].get<double>());
         if (serial <= snapshot_serial) return;
-        if (!restore(packet["state"])) return;
+        if (!restore(server_form ? packet : packet["state"])) return;
         snapshot_serial = serial;
         ++accepted_snapshots;
     } else if (type == "result") {
@@ -59,6 +68,9 @@ void ModeMirror::step(double delta) {
     if (cadence_.changed) transport.flush_realtime();
 }
 
-void ModeMirror::frame(double) { transport.flush_realtime(); }
+void ModeMirror::frame(double delta) {
+    transport.flush_realtime();
+    follow(delta);
+}
 
 }  // namespace velkstra::game

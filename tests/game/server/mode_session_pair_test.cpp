@@ -13,12 +13,13 @@
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/online/coliseum_replica.hpp"
-#include "game/online/fugitif_replica.hpp"
 #include "game/room/protocol.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/online/modes.hpp"
+#include "game/online/pose_buffer.hpp"
 #include "game/server/mode_host.hpp"
 #include "game/server/match_link.hpp"
+#include "game/session/fugitif_mirror.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -211,7 +212,7 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
     }
 }
 
-TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause) {
+TEST(ModeSessionPair, TheFugitifMirrorFollowsTheHostsTrucksAndKeepsItsOwnPause) {
     Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}}), 2);
     ModeClient& phone = *pair.phones[0];
     SceneTree phone_tree;
@@ -232,13 +233,17 @@ TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause)
     setup.clean_card = [](const Record& card) { return protocol::clean_profile(card); };
     made->configure(std::move(setup));
     auto* match = static_cast<FugitifMatch*>(phone_tree.set_current_scene_now(std::move(made)));
-    FugitifReplica replica(match);
-    int accepted = 0;
-    phone.on_snapshot = [&](const Record& s) { accepted += replica.accept(s, phone.personal_pause, phone.clock) ? 1 : 0; };
+    FugitifMirror mirror(*pair.phone_ends[0], phone.round(), *match, nullptr);
+    auto poses = std::make_unique<BufferedPoses>();
+    const PoseBuffer& buffer = poses->buffer;
+    mirror.timed_poses = std::move(poses);
+    mirror.clock = [&] { return phone.clock; };
+    mirror.own_pause = [&] { return phone.personal_pause; };
+    phone.attach(&mirror);
     double worst = 0.0;
     for (int f = 0; f < 10 * 60 && pair.host->final_message.is_null(); ++f) {
         pair.run(STEP, SlotInput{DriveInput{true, false, 0.0}});
-        replica.draw(STEP, phone.clock);
+        mirror.follow(STEP);
         if (f < 6 * 60) continue;
         const std::vector<RigidBody3D*> ours = match->all_bodies(), theirs = pair.host->fugitif()->all_bodies();
         ASSERT_EQ(ours.size(), theirs.size());
@@ -246,8 +251,9 @@ TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause)
             worst = std::max(worst, (ours[i]->global_position() - theirs[i]->global_position()).length() -
                                         theirs[i]->linear_velocity().length() * 0.12);
     }
-    EXPECT_GT(accepted, 250);
-    EXPECT_FALSE(replica.pose_buffer.frames.empty());
+    EXPECT_GT(mirror.accepted_snapshots, 250);
+    EXPECT_TRUE(mirror.racing) << "the server's go reaches the mirror";
+    EXPECT_FALSE(buffer.frames.empty());
     EXPECT_LT(worst, 0.5);
     EXPECT_FALSE(match->paused()) << "the server's snapshots never pause the phone";
 }
