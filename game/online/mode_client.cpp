@@ -142,15 +142,15 @@ void ModeClient::receive(const std::string& sender, const Record& m) {
         if (mirror_) mirror_->receive(sender, m);
     } else if (type == "snapshot") {
         if (!has_game) return;
-        if (game_mode == modes::COLISEUM) {
+        if (mirror_) {
+            // The mirror's checks (its form's, whole) and its serial.
+            mirror_->receive(sender, m);
+            last_snapshot = mirror_->snapshot_serial;
+        } else if (game_mode == modes::COLISEUM) {
             const std::vector<double> bounds = maxima ? maxima() : std::vector<double>();
             if (!valid_coliseum_snapshot(m, race_count, last_snapshot, mapping, bounds)) return;
             last_snapshot = static_cast<std::int64_t>(m["seq"].get<double>());
             if (on_snapshot) on_snapshot(m);
-        } else if (mirror_) {
-            // Fugitif: the mirror's checks and its serial.
-            mirror_->receive(sender, m);
-            last_snapshot = mirror_->snapshot_serial;
         }
     } else if (type == "result") {
         take_result(m);

@@ -2,11 +2,12 @@
 // the server instance's host (server/mode_host.hpp has the messages): hello on every
 // connection, the checks of a begin, loaded, inputs at their cadence, pings, the
 // intake of snapshots and results, the next round, and the reconnect window. It draws nothing:
-// its owner builds the round's game when `build_game` is asked for and shows the result. A
-// Fugitif round is followed by the room guest's own mirror (session/fugitif_mirror), in the
-// server's forms: the owner attaches it once built (`attach`), the client passes the go and the
-// snapshots that pass its checks on to it, and the owner hands it the result when its views are
-// ready for it. A Coliseum round's accepted snapshots go to `on_snapshot`.
+// its owner builds the round's game when `build_game` is asked for and shows the result. The
+// round is followed by the room guest's own mirror of its mode (session/coliseum_mirror,
+// fugitif_mirror) in the server's forms: the owner attaches it once built (`attach`), the
+// client passes the go and the snapshots on to it, and the owner hands it the result when its
+// views are ready for it. A client without a mirror checks a Coliseum snapshot alone and hands
+// it to `on_snapshot`.
 //
 // Intake (from the server only): a closed ends the session with its reason ("Connexion
 // interrompue." without one); anything else of another mode or rules tag is dropped; a begin

@@ -46,7 +46,9 @@ class AccessGate;
 class AccountService;
 class ArenaMatch;
 class FugitifMatch;
+class ColiseumMirror;
 class FugitifMirror;
+class ModeMirror;
 class GarageMenu;
 class InputSource;
 class ModeClient;
@@ -138,7 +140,8 @@ public:
     bool sync_complete = false;
     int games_built = 0;
     ColiseumReplica coliseum;
-    FugitifMirror* duel_mirror() const { return duel_mirror_.get(); }
+    /// The round's mirror, the room guest's of its mode (null before the game).
+    ModeMirror* mirror() const { return mirror_.get(); }
 
 protected:
     void process(double delta) override;
@@ -147,7 +150,7 @@ protected:
 private:
     void build_game();
     void clear_game();
-    void snapshot(const Record& message);
+    void close_arena(const Record& result);
     void finish(const Record& result);
     void take_receipt(const Record& result);
     void show_results();
@@ -170,7 +173,7 @@ private:
     std::unique_ptr<ModeClient> client_;
     std::unique_ptr<ModeRoundView> views_;
     std::unique_ptr<InputSource> input_;
-    std::unique_ptr<FugitifMirror> duel_mirror_;
+    std::unique_ptr<ModeMirror> mirror_;
     Handle<Node> game_;
     Handle<AccountService> own_account_;
     std::unique_ptr<Node> held_scene_;

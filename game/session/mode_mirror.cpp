@@ -1,6 +1,8 @@
 #include "game/session/mode_mirror.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,13 +43,20 @@ void ModeMirror::receive(const std::string& sender, const Record& packet) {
         start_racing();
         if (on_go) on_go();
     } else if (type == "snapshot") {
-        const char* serial_key = server_form ? "seq" : "serial";
-        if (!result.is_null() || (!server_form && !packet.contains("state")) || !packet.contains(serial_key) ||
-            !mode_packets::whole_serial(packet[serial_key]))
-            return;
-        const auto serial = static_cast<std::int64_t>(packet[serial_key].get<double>());
-        if (serial <= snapshot_serial) return;
-        if (!restore(server_form ? packet : packet["state"])) return;
+        if (!result.is_null()) return;
+        std::int64_t serial = 0;
+        if (server_form) {
+            // The server's seq compares as it came and is kept cut toward zero; the mode's
+            // codec may ask more of it.
+            const std::optional<double> seq = records::as_number(packet.value("seq", Record()));
+            if (!seq || !std::isfinite(*seq) || *seq < 0.0 || *seq > 1e12 || *seq <= static_cast<double>(snapshot_serial)) return;
+            if (!restore(packet)) return;
+            serial = static_cast<std::int64_t>(*seq);
+        } else {
+            if (!packet.contains("state") || !packet.contains("serial") || !mode_packets::whole_serial(packet["serial"])) return;
+            serial = static_cast<std::int64_t>(packet["serial"].get<double>());
+            if (serial <= snapshot_serial || !restore(packet["state"])) return;
+        }
         snapshot_serial = serial;
         ++accepted_snapshots;
     } else if (type == "result") {

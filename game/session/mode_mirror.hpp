@@ -10,7 +10,8 @@
 // least at 30 Hz, idle before the go and after the result.
 //
 // Forms: the room's packets unless the owner picks the match server's (`server_form`): there a
-// snapshot is the state itself, its serial under `seq`. A session that reads the link itself
+// snapshot is the state itself, its serial under `seq` (a number above the last one taken,
+// kept cut toward zero; the mode's codec may ask it whole). A session that reads the link itself
 // (the phone's online client: its hello, begin and reconnect window) takes the link's intake
 // back (`release_intake`) and passes the round's packets on.
 #pragma once
