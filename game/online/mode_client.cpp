@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "game/online/coliseum_online_snapshot.hpp"
 #include "game/online/mode_result_data.hpp"
 #include "game/online/modes.hpp"
 
@@ -142,16 +141,10 @@ void ModeClient::receive(const std::string& sender, const Record& m) {
         if (mirror_) mirror_->receive(sender, m);
     } else if (type == "snapshot") {
         if (!has_game) return;
-        if (mirror_) {
-            // The mirror's checks (its form's, whole) and its serial.
-            mirror_->receive(sender, m);
-            last_snapshot = mirror_->snapshot_serial;
-        } else if (game_mode == modes::COLISEUM) {
-            const std::vector<double> bounds = maxima ? maxima() : std::vector<double>();
-            if (!valid_coliseum_snapshot(m, race_count, last_snapshot, mapping, bounds)) return;
-            last_snapshot = static_cast<std::int64_t>(m["seq"].get<double>());
-            if (on_snapshot) on_snapshot(m);
-        }
+        // The mirror's checks (its form's, whole) and its serial.
+        if (!mirror_) return;
+        mirror_->receive(sender, m);
+        last_snapshot = mirror_->snapshot_serial;
     } else if (type == "result") {
         take_result(m);
     }
@@ -249,11 +242,6 @@ std::string ModeClient::reconnect_text(bool english) const {
                        : "Reconnexion… encore " + std::to_string(left) + " s";
     }
     return english ? "Resynchronizing the race…" : "Resynchronisation de la course…";
-}
-
-bool ModeClient::valid_coliseum_snapshot(const Record& s, int count, std::int64_t last_seq, const std::vector<int>& mapping,
-                                         const std::vector<double>& maxima) {
-    return ColiseumOnlineSnapshot::read(s, count, last_seq, mapping, maxima).has_value();
 }
 
 }  // namespace velkstra::game

@@ -2,6 +2,7 @@
 // own checks: what a begin, a snapshot or a result must hold, the reconnect window and its text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/online/coliseum_online_snapshot.hpp"
 #include "game/online/coliseum_replica.hpp"
 #include "game/room/protocol.hpp"
 #include "game/online/mode_client.hpp"
@@ -19,6 +21,7 @@
 #include "game/online/pose_buffer.hpp"
 #include "game/server/mode_host.hpp"
 #include "game/server/match_link.hpp"
+#include "game/session/coliseum_mirror.hpp"
 #include "game/session/fugitif_mirror.hpp"
 
 namespace velkstra::game {
@@ -147,7 +150,10 @@ TEST(ModeSessionPair, AClientPlaysARoundToItsResultAndTheNextRoundOnItsNext) {
     pair.run(1.0, SlotInput{DriveInput{true, false, 0.3}});
     EXPECT_TRUE(phone.racing);
     EXPECT_TRUE(pair.host->running);
-    EXPECT_GT(phone.last_snapshot, 0);
+    // The snapshots reach the phone (a client without a mirror takes none of them).
+    EXPECT_TRUE(std::any_of(pair.net.log.begin(), pair.net.log.end(), [](const Network::Packet& p) {
+        return p.to == "p0" && records::get_text(p.message, "type") == "snapshot";
+    }));
     EXPECT_TRUE(pair.host->command_for(0)->drive.gas) << "the phone's inputs drive its car";
     pair.host->arena()->finished.emit(0);
     pair.net.carry();
@@ -192,12 +198,14 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
         replica.mapping = phone.mapping;
         replica.race_count = phone.race_count;
         replica.global_link = global;
-        int accepted = 0;
-        phone.on_snapshot = [&](const Record& s) { accepted += replica.accept(*arena, s, phone.clock) ? 1 : 0; };
+        ColiseumMirror mirror(*pair.phone_ends[0], phone.round(), *arena, phone.mapping, nullptr);
+        mirror.form = &replica;
+        mirror.clock = [&] { return phone.clock; };
+        phone.attach(&mirror);
         double worst = 0.0;
         for (int f = 0; f < 12 * 60; ++f) {
             pair.run(STEP, SlotInput{DriveInput{true, false, 0.2}});
-            replica.draw(*arena, STEP, phone.clock);
+            mirror.follow(STEP);
             if (f < 6 * 60) continue;  // past the countdown, the cars on the move
             for (std::size_t i = 0; i < phone.mapping.size(); ++i) {
                 const VehicleBody& theirs = *pair.host->arena()->cars()[static_cast<std::size_t>(phone.mapping[i])];
@@ -205,7 +213,7 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
                 worst = std::max(worst, gap - theirs.linear_velocity().length() * 0.12);
             }
         }
-        EXPECT_GT(accepted, 300);
+        EXPECT_GT(mirror.accepted_snapshots, 300);
         EXPECT_EQ(replica.pose_buffer.frames.empty(), !global);
         EXPECT_LT(worst, 0.5);
         EXPECT_NEAR(arena->combat().health[0], pair.host->arena()->combat().health[0], 0.01);
@@ -385,7 +393,7 @@ TEST(ModeClient, BeginsThatDoNotFitTheClientAreDropped) {
     }
 }
 
-TEST(ModeClient, ColiseumSnapshotsAreCheckedWhole) {
+TEST(ColiseumOnlineSnapshotRead, ColiseumSnapshotsAreCheckedWhole) {
     Record actors = Record::array();
     for (int i = 0; i < 6; ++i) actors.push_back(Record::array({1, 0.5, -2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
     Record six_zero = Record::array({0, 0, 0, 0, 0, 0});
@@ -397,7 +405,7 @@ TEST(ModeClient, ColiseumSnapshotsAreCheckedWhole) {
                       {"drive", drive},     {"physics_tick", 84}};
     const std::vector<int> mapping{4, 0, 1, 2, 3, 5};
     const std::vector<double> maxima(6, 100.0);
-    EXPECT_TRUE(ModeClient::valid_coliseum_snapshot(good, 6, 9, mapping, maxima));
+    EXPECT_TRUE(ColiseumOnlineSnapshot::read(good, 6, 9, mapping, maxima).has_value());
     struct Case {
         const char* what;
         std::function<void(Record&)> change;
@@ -430,12 +438,12 @@ TEST(ModeClient, ColiseumSnapshotsAreCheckedWhole) {
     for (const Case& c : cases) {
         Record s = good;
         c.change(s);
-        EXPECT_FALSE(ModeClient::valid_coliseum_snapshot(s, 6, 9, mapping, maxima)) << c.what;
+        EXPECT_FALSE(ColiseumOnlineSnapshot::read(s, 6, 9, mapping, maxima).has_value()) << c.what;
     }
     Record late = good;
     late["elapsed"] = 119.0;
     late["overtime"] = true;
-    EXPECT_TRUE(ModeClient::valid_coliseum_snapshot(late, 6, 9, mapping, maxima)) << "119 s in overtime";
+    EXPECT_TRUE(ColiseumOnlineSnapshot::read(late, 6, 9, mapping, maxima).has_value()) << "119 s in overtime";
 }
 
 }  // namespace
