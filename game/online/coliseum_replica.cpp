@@ -140,6 +140,18 @@ bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
     return true;
 }
 
+void ColiseumReplica::take_last(ArenaMatch& arena, const Record& snapshot, double now) {
+    if (snapshot.is_object()) {
+        (void)accept(arena, snapshot, now);
+        interpolate(arena, 1.0);
+    }
+    pose_buffer.clear();
+}
+
+void ColiseumReplica::follow(ArenaMatch& arena, double delta, double now) {
+    if (!targets.empty()) draw(arena, delta, now, effects ? effects() : nullptr);
+}
+
 void ColiseumReplica::interpolate(ArenaMatch& arena, double weight) const {
     for (std::size_t i = 0; i < targets.size() && i < arena.cars().size(); ++i) {
         const ActorRow& r = targets[i];

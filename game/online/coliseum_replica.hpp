@@ -8,22 +8,27 @@
 // batch is played once, its seats turned into local cars, events naming no seat of the match
 // dropped. The arena never steps there, so the replica also draws what its step would: the boost
 // flames, the wheels, the surface effects and the camera's move off an eliminated car.
+//
+// It is the room guest's ColiseumMirror's form over the match server's link (session/
+// coliseum_mirror): the mirror hands it the snapshots and the frames.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/record.hpp"
 #include "engine/math/vector3.hpp"
 #include "game/coliseum/impact_event.hpp"
 #include "game/online/pose_buffer.hpp"
+#include "game/session/coliseum_mirror.hpp"
 
 namespace velkstra::game {
 
 class ArenaMatch;
 class SurfaceEffects;
 
-class ColiseumReplica {
+class ColiseumReplica : public ArenaForm {
 public:
     static constexpr double SMOOTHING = 25.0;
     static constexpr std::size_t MAX_IMPACTS = 12;
@@ -35,6 +40,13 @@ public:
     std::int64_t received_impact = 0;
     PoseBuffer pose_buffer;
     bool global_link = true;
+    /// The round's surface effects for this frame; none (or null) holds them back.
+    std::function<SurfaceEffects*()> effects;
+
+    bool take(ArenaMatch& arena, const Record& snapshot, double now) override { return accept(arena, snapshot, now); }
+    void take_last(ArenaMatch& arena, const Record& snapshot, double now) override;
+    /// Draws once a snapshot placed the cars.
+    void follow(ArenaMatch& arena, double delta, double now) override;
 
     /// Checks and applies one snapshot; `now` is the monotonic clock in seconds.
     bool accept(ArenaMatch& arena, const Record& snapshot, double now);

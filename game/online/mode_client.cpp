@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "game/online/coliseum_online_snapshot.hpp"
 #include "game/online/mode_result_data.hpp"
 #include "game/online/modes.hpp"
 
@@ -29,6 +28,25 @@ ModeClient::~ModeClient() { link.on_received = nullptr; }
 
 Record ModeClient::envelope(const std::string& type) const {
     return Record{{"type", type}, {"mode", game_mode}, {"rules", rules}, {"id", session_id}, {"epoch", round_epoch}};
+}
+
+ModeRound ModeClient::round() const {
+    ModeRound r;
+    r.mode = game_mode;
+    r.id = session_id;
+    r.members = members;
+    r.humans = race_count;
+    r.rules_version = rules;
+    r.epoch = round_epoch;
+    return r;
+}
+
+void ModeClient::attach(ModeMirror* mirror) {
+    mirror_ = mirror;
+    if (!mirror_) return;
+    mirror_->server_form = true;
+    mirror_->release_intake();
+    link.on_received = [this](const std::string& sender, const Record& message) { receive(sender, message); };
 }
 
 void ModeClient::connected() {
@@ -120,18 +138,13 @@ void ModeClient::receive(const std::string& sender, const Record& m) {
             personal_pause = paused_before_;
         }
         if (!holds_result()) racing = true;
+        if (mirror_) mirror_->receive(sender, m);
     } else if (type == "snapshot") {
         if (!has_game) return;
-        if (game_mode == modes::COLISEUM) {
-            const std::vector<double> bounds = maxima ? maxima() : std::vector<double>();
-            if (!valid_coliseum_snapshot(m, race_count, last_snapshot, mapping, bounds)) return;
-            last_snapshot = static_cast<std::int64_t>(m["seq"].get<double>());
-        } else {
-            if (m.contains("physics_tick") && !whole_in(m["physics_tick"], 0, 2147483647.0)) return;
-            if (!whole_in(m.value("seq", Record()), static_cast<double>(last_snapshot) + 1, 1e12)) return;
-            last_snapshot = static_cast<std::int64_t>(m["seq"].get<double>());
-        }
-        if (on_snapshot) on_snapshot(m);
+        // The mirror's checks (its form's, whole) and its serial.
+        if (!mirror_) return;
+        mirror_->receive(sender, m);
+        last_snapshot = mirror_->snapshot_serial;
     } else if (type == "result") {
         take_result(m);
     }
@@ -235,11 +248,6 @@ std::string ModeClient::reconnect_text(bool english) const {
                        : "Reconnexion… encore " + std::to_string(left) + " s";
     }
     return english ? "Resynchronizing the race…" : "Resynchronisation de la course…";
-}
-
-bool ModeClient::valid_coliseum_snapshot(const Record& s, int count, std::int64_t last_seq, const std::vector<int>& mapping,
-                                         const std::vector<double>& maxima) {
-    return ColiseumOnlineSnapshot::read(s, count, last_seq, mapping, maxima).has_value();
 }
 
 }  // namespace velkstra::game

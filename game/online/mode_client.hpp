@@ -2,17 +2,20 @@
 // the server instance's host (server/mode_host.hpp has the messages): hello on every
 // connection, the checks of a begin, loaded, inputs at their cadence, pings, the
 // intake of snapshots and results, the next round, and the reconnect window. It draws nothing:
-// its owner builds the round's game when `build_game` is asked for, feeds accepted snapshots to
-// the game's replica and shows the result.
+// its owner builds the round's game when `build_game` is asked for and shows the result. The
+// round is followed by the room guest's own mirror of its mode (session/coliseum_mirror,
+// fugitif_mirror) in the server's forms: the owner attaches it once built (`attach`), the
+// client passes the go and the snapshots on to it, and the owner hands it the result when its
+// views are ready for it.
 //
 // Intake (from the server only): a closed ends the session with its reason ("Connexion
 // interrompue." without one); anything else of another mode or rules tag is dropped; a begin
 // must be for this round or, once its result is held in a match with settings_version 1, for
 // the next, with a record of options, a seat count the mode allows, exactly that many players,
 // a valid track, an id (the session's once in a match) and the slot of this client's own pid;
-// every other message must carry the session id and round. A Coliseum snapshot is checked whole
-// (`valid_coliseum_snapshot`) before the owner sees it; a result needs one fact row per seat and
-// a snapshot record (Fugitif: its result too).
+// every other message must carry the session id and round. A snapshot goes to the mirror, whose
+// form checks it whole (a Coliseum one by ColiseumOnlineSnapshot::read); a result needs one fact
+// row per seat and a snapshot record (Fugitif: its result too).
 //
 // Reconnection: a link failure or 3 s without a word from the server during a round opens a 15 s
 // window (attempts 1 s later, then every 3 s, through `reconnect`); past it the session leaves
@@ -33,6 +36,8 @@
 #include "game/match/slot_input.hpp"
 #include "game/session/input_cadence.hpp"
 #include "game/session/match_transport.hpp"
+#include "game/session/mode_mirror.hpp"
+#include "game/session/mode_round.hpp"
 
 namespace velkstra::game {
 
@@ -59,15 +64,12 @@ public:
     // --- set by the owner ---
     std::function<void()> build_game;                       ///< the first begin: build the round's game
     std::function<void()> clear_game;                       ///< the next round's begin: free it
-    std::function<void(const Record& snapshot)> on_snapshot;  ///< an accepted snapshot
     std::function<void(const Record& result)> on_result;    ///< the round's result, once per round
     /// Every copy of the held round's result, the first included (the server repeats it, and a
     /// later copy may carry the XP receipt).
     std::function<void(const Record& result)> on_result_copy;
     std::function<void(const std::string& reason)> on_leave;
     std::function<void()> reconnect;                        ///< rejoin the assigned match
-    /// Health maxima of the local cars (Coliseum, local order); none: health is not bounded above.
-    std::function<std::vector<double>()> maxima;
 
     // --- state ---
     MatchTransport& link;
@@ -110,10 +112,11 @@ public:
     void leave(const std::string& reason = "");
     std::string reconnect_text(bool english = false) const;
     bool holds_result() const { return final_message.is_object(); }
-
-    /// A Coliseum snapshot's checks, in order; the first failing one refuses it whole.
-    static bool valid_coliseum_snapshot(const Record& snapshot, int race_count, std::int64_t last_seq,
-                                        const std::vector<int>& mapping, const std::vector<double>& maxima);
+    /// The round as its mirror frames it: this session's id, round, rules tag and seats.
+    ModeRound round() const;
+    /// The round's mirror (null: none); the client keeps the link's intake.
+    void attach(ModeMirror* mirror);
+    ModeMirror* mirror() const { return mirror_; }
 
 private:
     Record envelope(const std::string& type) const;
@@ -121,6 +124,7 @@ private:
     void take_result(const Record& message);
 
     InputCadence cadence_;
+    ModeMirror* mirror_ = nullptr;
     double send_clock_ = 0.0;
     double heartbeat_clock_ = 0.0;
     bool paused_before_ = false;

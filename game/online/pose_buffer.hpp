@@ -32,6 +32,7 @@
 #include "engine/math/quat.hpp"
 #include "engine/math/vector3.hpp"
 #include "game/room/render_timeline.hpp"
+#include "game/session/timed_poses.hpp"
 
 namespace velkstra {
 class RigidBody3D;
@@ -86,6 +87,21 @@ public:
               double velocity_scale = 1.0, double angular_scale = 1.0);
     /// Places the bodies (in row order) for this frame; false when it moved nothing.
     bool render(std::span<RigidBody3D* const> bodies, double delta, double stamp);
+};
+
+// A guest mirror's timed poses over the game server's link: a pose buffer.
+class BufferedPoses : public TimedPoses {
+public:
+    PoseBuffer buffer;
+
+    void push(long long tick, const std::vector<Row>& rows, double now, Scales scales) override {
+        (void)buffer.push(tick, rows, now, scales.position, scales.velocity, scales.angular);
+    }
+    void clear() override { buffer.clear(); }
+    bool holds() const override { return !buffer.frames.empty(); }
+    void place(const std::vector<RigidBody3D*>& bodies, double delta, double now) override {
+        (void)buffer.render(bodies, delta, now);
+    }
 };
 
 }  // namespace velkstra::game

@@ -18,17 +18,19 @@
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
 #include "game/menu/weekly_service.hpp"
-#include "game/online/fugitif_replica.hpp"
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/online/mode_result_data.hpp"
 #include "game/online/modes.hpp"
 #include "game/online/online_round_setup.hpp"
 #include "game/online/online_search.hpp"
+#include "game/online/pose_buffer.hpp"
 #include "game/online/realtime_match_link.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/room/protocol.hpp"
+#include "game/session/coliseum_mirror.hpp"
+#include "game/session/fugitif_mirror.hpp"
 #include "game/session/mode_round_views.hpp"
 #include "game/social/online_friends.hpp"
 #include "game/world/surface_effects.hpp"
@@ -123,6 +125,8 @@ ModeOnlinePlay::ModeOnlinePlay() : Node(NAME) {
 ModeOnlinePlay::~ModeOnlinePlay() {
     if (gate_ && gate_token_ >= 0) gate_->unwatch(gate_token_);
     // The client lets go of the link's intake before the link goes.
+    if (client_) client_->attach(nullptr);
+    mirror_.reset();
     client_.reset();
     link_.reset();
 }
@@ -161,17 +165,11 @@ void ModeOnlinePlay::join(const Record& assignment) {
     client_ = std::make_unique<ModeClient>(*link_, game_mode, build);
     client_->build_game = [this] { build_game(); };
     client_->clear_game = [this] { clear_game(); };
-    client_->on_snapshot = [this](const Record& m) { snapshot(m); };
     client_->on_result = [this](const Record& m) { finish(m); };
     client_->on_result_copy = [this](const Record& m) { take_receipt(m); };
     client_->on_leave = [this](const std::string& reason) { teardown(reason); };
     client_->reconnect = [this] {
         if (link_) link_->reconnect();
-    };
-    client_->maxima = [this] {
-        std::vector<double> out;
-        if (ArenaMatch* a = arena()) out = a->combat().maximum;
-        return out;
     };
     link_->on_joined = [this] {
         if (search) {
@@ -245,6 +243,17 @@ void ModeOnlinePlay::build_game() {
         coliseum.mapping = c.mapping;
         coliseum.race_count = c.race_count;
         coliseum.global_link = link_ && link_->global();
+        // The round's effects run unless the pilot's pause or the results hold them.
+        coliseum.effects = [this]() -> SurfaceEffects* {
+            ArenaMatch* shown = arena();
+            const ArenaDress* dress = shown ? ArenaDress::of(*shown) : nullptr;
+            return dress && client_ && !client_->personal_pause && !client_->holds_result() ? dress->effects() : nullptr;
+        };
+        auto mirror = std::make_unique<ColiseumMirror>(*link_, c.round(), *a, c.mapping, nullptr);
+        mirror->form = &coliseum;
+        mirror->clock = [this] { return now(); };
+        mirror->close = [this](const Record& result) { close_arena(result); };
+        mirror_ = std::move(mirror);
         made_game = a;
     } else {
         auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
@@ -264,10 +273,16 @@ void ModeOnlinePlay::build_game() {
             leave(english() ? "The match could not be prepared." : "La partie n’a pas pu être préparée.");
             return;
         }
-        fugitif_replica = std::make_unique<FugitifReplica>(f);
-        fugitif_replica->global_link = link_ && link_->global();
+        auto mirror = std::make_unique<FugitifMirror>(*link_, c.round(), *f, nullptr);
+        // Over the game server's link the snapshots carry its physics tick: the bodies follow
+        // them through a pose buffer.
+        if (link_->global()) mirror->timed_poses = std::make_unique<BufferedPoses>();
+        mirror->clock = [this] { return now(); };
+        mirror->own_pause = [this] { return client_ && client_->personal_pause; };
+        mirror_ = std::move(mirror);
         made_game = f;
     }
+    c.attach(mirror_.get());
     game_ = Handle<Node>(made_game);
     ++games_built;
     if (search) search->match_begun = true;
@@ -304,7 +319,8 @@ void ModeOnlinePlay::clear_game() {
     ++generation_;
     views_.reset();
     input_.reset();
-    fugitif_replica.reset();
+    if (client_) client_->attach(nullptr);
+    mirror_.reset();
     coliseum.reset();
     if (Node* g = game_.get()) g->queue_free();
     game_ = Handle<Node>();
@@ -315,15 +331,6 @@ void ModeOnlinePlay::clear_game() {
     sync_complete = false;
     reward = Record::object();
     syncs_.reset();
-}
-
-void ModeOnlinePlay::snapshot(const Record& message) {
-    if (results_shown) return;
-    if (ArenaMatch* a = arena()) {
-        (void)coliseum.accept(*a, message, now());
-    } else if (fugitif() && fugitif_replica) {
-        (void)fugitif_replica->accept(message, client_ && client_->personal_pause, now());
-    }
 }
 
 void ModeOnlinePlay::request_pause(bool value) {
@@ -337,7 +344,8 @@ void ModeOnlinePlay::request_pause(bool value) {
 void ModeOnlinePlay::show_pause(bool value) {
     if (ArenaMatch* a = arena()) a->set_paused(value);
     if (FugitifMatch* f = fugitif()) {
-        f->show_mirrored_pause(value);
+        if (auto* duel = dynamic_cast<FugitifMirror*>(mirror_.get())) duel->pause(value);
+        else f->show_mirrored_pause(value);
         f->set_menu_open(value);
     }
     if (views_) views_->show_pause(value);
@@ -476,35 +484,26 @@ void ModeOnlinePlay::finish(const Record& result) {
     if (results_shown || !client_) return;
     ModeClient& c = *client_;
     if (c.personal_pause) request_pause(false);
-    const int rounds = static_cast<int>(std::max<std::int64_t>(1, records::get_int(c.options, "rounds", 1)));
-    if (ArenaMatch* a = arena()) {
-        if (result["snapshot"].is_object()) {
-            (void)coliseum.accept(*a, result["snapshot"], now());
-            coliseum.interpolate(*a, 1.0);
-        }
-        coliseum.pose_buffer.clear();
-        // The earlier rounds of the match, so that the standings count the whole series.
-        std::vector<Record> earlier;
-        for (const Record& round : coliseum_round_records(result)) earlier.push_back(round);
-        a->close_from_host(mode_result_data::coliseum_combat(result, c.mapping), rounds, c.round_epoch, std::move(earlier));
-    } else if (FugitifMatch* f = fugitif()) {
-        if (fugitif_replica) {
-            if (result["snapshot"].is_object()) {
-                Record copy = result["snapshot"];
-                copy["paused"] = false;
-                if (fugitif_replica->codec.accept_snapshot(copy)) fugitif_replica->codec.interpolate(1.0);
-            }
-            fugitif_replica->pose_buffer.clear();
-        }
-        (void)mode_result_data::collect(result, c.round_epoch, c.result_rounds);
-        f->finish(mode_result_data::fugitive_result(result));
-    }
+    // The mirror places the final state and ends the round (the arena through close_arena).
+    if (mirror_) mirror_->receive(MatchTransport::SERVER, result);
+    if (fugitif()) (void)mode_result_data::collect(result, c.round_epoch, c.result_rounds);
     results_shown = true;
     reward = pending_reward();
     show_results();
     attach_weekly(records::get_record(result, "weekly"));
     // Session time, as the client's other timers.
     if (friend_group_active() && has_next_round()) group_next_.arm(c.round_epoch, c.clock);
+}
+
+void ModeOnlinePlay::close_arena(const Record& result) {
+    ArenaMatch* a = arena();
+    if (!a || !client_) return;
+    const ModeClient& c = *client_;
+    const int rounds = static_cast<int>(std::max<std::int64_t>(1, records::get_int(c.options, "rounds", 1)));
+    // The earlier rounds of the match, so that the standings count the whole series.
+    std::vector<Record> earlier;
+    for (const Record& round : coliseum_round_records(result)) earlier.push_back(round);
+    a->close_from_host(mode_result_data::coliseum_combat(result, c.mapping), rounds, c.round_epoch, std::move(earlier));
 }
 
 void ModeOnlinePlay::show_results() {
@@ -659,18 +658,9 @@ void ModeOnlinePlay::process(double delta) {
     // Until the rejoin the pause panel is locked and counts the reconnect window down.
     if (client_->recovering && views_) views_->show_locked_pause(client_->reconnect_text(english()));
     if (client_->racing) {
-        if (FugitifMatch* f = fugitif()) f->set_waiting(false);
         if (search) search->preparation().complete(search->preparation().generation, "start");
     }
-    const double t = now();
-    if (ArenaMatch* a = arena()) {
-        // The round's effects run unless the pilot's pause or the results hold them.
-        const ArenaDress* dress = ArenaDress::of(*a);
-        SurfaceEffects* effects = dress && !client_->personal_pause && !client_->holds_result() ? dress->effects() : nullptr;
-        if (!coliseum.targets.empty()) coliseum.draw(*a, delta, t, effects);
-    } else if (fugitif_replica && fugitif()) {
-        if (fugitif_replica->last_snapshot >= 0) fugitif_replica->draw(delta, t, client_->personal_pause);
-    }
+    if (mirror_ && mirror_->accepted_snapshots > 0) mirror_->follow(delta);
 }
 
 void ModeOnlinePlay::physics_process(double) {

@@ -2,7 +2,7 @@
 // return to the online page. It owns the match link and the ModeClient that speaks over it
 // (online/mode_client), builds the round's game from each accepted begin (the arena or the
 // duel, with the views a room's guest gets, through session/mode_round_views), feeds the
-// server's snapshots to the game's replica, and shows the round's results from the result
+// server's snapshots to the game's replica (a duel's: the room guest's mirror), and shows the round's results from the result
 // packet and the rounds before it, with the XP the server credited once the pilot's cloud copy
 // is synchronised (at most once per round; a failed sync is tried again with the next copy of
 // the result). The menu's account is out of the tree with the main scene while the game stands:
@@ -46,7 +46,9 @@ class AccessGate;
 class AccountService;
 class ArenaMatch;
 class FugitifMatch;
-class FugitifReplica;
+class ColiseumMirror;
+class FugitifMirror;
+class ModeMirror;
 class GarageMenu;
 class InputSource;
 class ModeClient;
@@ -138,7 +140,8 @@ public:
     bool sync_complete = false;
     int games_built = 0;
     ColiseumReplica coliseum;
-    std::unique_ptr<FugitifReplica> fugitif_replica;
+    /// The round's mirror, the room guest's of its mode (null before the game).
+    ModeMirror* mirror() const { return mirror_.get(); }
 
 protected:
     void process(double delta) override;
@@ -147,7 +150,7 @@ protected:
 private:
     void build_game();
     void clear_game();
-    void snapshot(const Record& message);
+    void close_arena(const Record& result);
     void finish(const Record& result);
     void take_receipt(const Record& result);
     void show_results();
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<ModeClient> client_;
     std::unique_ptr<ModeRoundView> views_;
     std::unique_ptr<InputSource> input_;
+    std::unique_ptr<ModeMirror> mirror_;
     Handle<Node> game_;
     Handle<AccountService> own_account_;
     std::unique_ptr<Node> held_scene_;

@@ -18,15 +18,24 @@ void ColiseumMirror::start_racing() {
 
 bool ColiseumMirror::restore(const Record& state) {
     ArenaMatch* match = arena();
-    return match && match->restore(local_order(mapping, state)).ok();
+    if (!match) return false;
+    if (form) return form->take(*match, state, clock ? clock() : 0.0);
+    return match->restore(local_order(mapping, state)).ok();
+}
+
+void ColiseumMirror::follow(double delta) {
+    ArenaMatch* match = arena();
+    if (match && form) form->follow(*match, delta, clock ? clock() : 0.0);
 }
 
 // The host's final state, then the round closed on this phone too.
 void ColiseumMirror::apply_result(const Record& packet) {
     ArenaMatch* match = arena();
     if (!match) return;
-    (void)match->restore(local_order(mapping, packet["snapshot"]));
-    match->mark_finished();
+    if (form) form->take_last(*match, packet["snapshot"], clock ? clock() : 0.0);
+    else (void)match->restore(local_order(mapping, packet["snapshot"]));
+    if (close) close(packet);
+    else match->mark_finished();
 }
 
 Record ColiseumMirror::local_order(const std::vector<int>& mapping, const Record& host_record) {

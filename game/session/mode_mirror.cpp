@@ -1,6 +1,8 @@
 #include "game/session/mode_mirror.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,7 +13,15 @@ ModeMirror::ModeMirror(MatchTransport& link, ModeRound described, std::unique_pt
     transport.on_received = [this](const std::string& sender, const Record& packet) { receive(sender, packet); };
 }
 
-ModeMirror::~ModeMirror() { transport.on_received = nullptr; }
+ModeMirror::~ModeMirror() {
+    if (owns_intake_) transport.on_received = nullptr;
+}
+
+void ModeMirror::release_intake() {
+    if (!owns_intake_) return;
+    owns_intake_ = false;
+    transport.on_received = nullptr;
+}
 
 void ModeMirror::loaded() { transport.send_to(MatchTransport::SERVER, round.envelope("loaded"), true); }
 
@@ -33,12 +43,20 @@ void ModeMirror::receive(const std::string& sender, const Record& packet) {
         start_racing();
         if (on_go) on_go();
     } else if (type == "snapshot") {
-        if (!result.is_null() || !packet.contains("state") || !packet.contains("serial") ||
-            !mode_packets::whole_serial(packet["serial"]))
-            return;
-        const auto serial = static_cast<std::int64_t>(packet["serial"].get<double>());
-        if (serial <= snapshot_serial) return;
-        if (!restore(packet["state"])) return;
+        if (!result.is_null()) return;
+        std::int64_t serial = 0;
+        if (server_form) {
+            // The server's seq compares as it came and is kept cut toward zero; the mode's
+            // codec may ask more of it.
+            const std::optional<double> seq = records::as_number(packet.value("seq", Record()));
+            if (!seq || !std::isfinite(*seq) || *seq < 0.0 || *seq > 1e12 || *seq <= static_cast<double>(snapshot_serial)) return;
+            if (!restore(packet)) return;
+            serial = static_cast<std::int64_t>(*seq);
+        } else {
+            if (!packet.contains("state") || !packet.contains("serial") || !mode_packets::whole_serial(packet["serial"])) return;
+            serial = static_cast<std::int64_t>(packet["serial"].get<double>());
+            if (serial <= snapshot_serial || !restore(packet["state"])) return;
+        }
         snapshot_serial = serial;
         ++accepted_snapshots;
     } else if (type == "result") {
@@ -59,6 +77,9 @@ void ModeMirror::step(double delta) {
     if (cadence_.changed) transport.flush_realtime();
 }
 
-void ModeMirror::frame(double) { transport.flush_realtime(); }
+void ModeMirror::frame(double delta) {
+    transport.flush_realtime();
+    follow(delta);
+}
 
 }  // namespace velkstra::game

@@ -8,6 +8,12 @@
 // once, when its facts name every slot of the round and it carries the final snapshot (and, for
 // Fugitif, the match's result). The local pilot's input goes to the host on every change and at
 // least at 30 Hz, idle before the go and after the result.
+//
+// Forms: the room's packets unless the owner picks the match server's (`server_form`): there a
+// snapshot is the state itself, its serial under `seq` (a number above the last one taken,
+// kept cut toward zero; the mode's codec may ask it whole). A session that reads the link itself
+// (the phone's online client: its hello, begin and reconnect window) takes the link's intake
+// back (`release_intake`) and passes the round's packets on.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +37,7 @@ public:
 
     MatchTransport& transport;
     const ModeRound round;
+    bool server_form = false;
 
     // --- events out, set by the owner ---
     std::function<void()> on_go;
@@ -49,8 +56,12 @@ public:
     void receive(const std::string& sender, const Record& packet);
     // Once per fixed step: the local pilot's input, to the host at its cadence.
     void step(double delta);
-    // Once per rendered frame.
-    virtual void frame(double delta);
+    // Once per rendered frame: the link's realtime packets, then `follow`.
+    void frame(double delta);
+    // Moves the shown match toward the host's state (a frame without the link's flush).
+    virtual void follow(double /*delta*/) {}
+    // The owner's session reads the link from now on; the mirror no longer touches its intake.
+    void release_intake();
 
 protected:
     virtual bool restore(const Record& state) = 0;
@@ -60,6 +71,7 @@ protected:
 
 private:
     std::unique_ptr<InputSource> local_;
+    bool owns_intake_ = true;
     InputCadence cadence_;
     std::int64_t input_seq_ = 0;
     std::uint64_t steps_ = 0;

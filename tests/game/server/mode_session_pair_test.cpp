@@ -2,6 +2,7 @@
 // own checks: what a begin, a snapshot or a result must hold, the reconnect window and its text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -12,13 +13,16 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/online/coliseum_online_snapshot.hpp"
 #include "game/online/coliseum_replica.hpp"
-#include "game/online/fugitif_replica.hpp"
 #include "game/room/protocol.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/online/modes.hpp"
+#include "game/online/pose_buffer.hpp"
 #include "game/server/mode_host.hpp"
 #include "game/server/match_link.hpp"
+#include "game/session/coliseum_mirror.hpp"
+#include "game/session/fugitif_mirror.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -146,7 +150,10 @@ TEST(ModeSessionPair, AClientPlaysARoundToItsResultAndTheNextRoundOnItsNext) {
     pair.run(1.0, SlotInput{DriveInput{true, false, 0.3}});
     EXPECT_TRUE(phone.racing);
     EXPECT_TRUE(pair.host->running);
-    EXPECT_GT(phone.last_snapshot, 0);
+    // The snapshots reach the phone (a client without a mirror takes none of them).
+    EXPECT_TRUE(std::any_of(pair.net.log.begin(), pair.net.log.end(), [](const Network::Packet& p) {
+        return p.to == "p0" && records::get_text(p.message, "type") == "snapshot";
+    }));
     EXPECT_TRUE(pair.host->command_for(0)->drive.gas) << "the phone's inputs drive its car";
     pair.host->arena()->finished.emit(0);
     pair.net.carry();
@@ -191,12 +198,14 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
         replica.mapping = phone.mapping;
         replica.race_count = phone.race_count;
         replica.global_link = global;
-        int accepted = 0;
-        phone.on_snapshot = [&](const Record& s) { accepted += replica.accept(*arena, s, phone.clock) ? 1 : 0; };
+        ColiseumMirror mirror(*pair.phone_ends[0], phone.round(), *arena, phone.mapping, nullptr);
+        mirror.form = &replica;
+        mirror.clock = [&] { return phone.clock; };
+        phone.attach(&mirror);
         double worst = 0.0;
         for (int f = 0; f < 12 * 60; ++f) {
             pair.run(STEP, SlotInput{DriveInput{true, false, 0.2}});
-            replica.draw(*arena, STEP, phone.clock);
+            mirror.follow(STEP);
             if (f < 6 * 60) continue;  // past the countdown, the cars on the move
             for (std::size_t i = 0; i < phone.mapping.size(); ++i) {
                 const VehicleBody& theirs = *pair.host->arena()->cars()[static_cast<std::size_t>(phone.mapping[i])];
@@ -204,14 +213,14 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
                 worst = std::max(worst, gap - theirs.linear_velocity().length() * 0.12);
             }
         }
-        EXPECT_GT(accepted, 300);
+        EXPECT_GT(mirror.accepted_snapshots, 300);
         EXPECT_EQ(replica.pose_buffer.frames.empty(), !global);
         EXPECT_LT(worst, 0.5);
         EXPECT_NEAR(arena->combat().health[0], pair.host->arena()->combat().health[0], 0.01);
     }
 }
 
-TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause) {
+TEST(ModeSessionPair, TheFugitifMirrorFollowsTheHostsTrucksAndKeepsItsOwnPause) {
     Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}}), 2);
     ModeClient& phone = *pair.phones[0];
     SceneTree phone_tree;
@@ -232,13 +241,17 @@ TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause)
     setup.clean_card = [](const Record& card) { return protocol::clean_profile(card); };
     made->configure(std::move(setup));
     auto* match = static_cast<FugitifMatch*>(phone_tree.set_current_scene_now(std::move(made)));
-    FugitifReplica replica(match);
-    int accepted = 0;
-    phone.on_snapshot = [&](const Record& s) { accepted += replica.accept(s, phone.personal_pause, phone.clock) ? 1 : 0; };
+    FugitifMirror mirror(*pair.phone_ends[0], phone.round(), *match, nullptr);
+    auto poses = std::make_unique<BufferedPoses>();
+    const PoseBuffer& buffer = poses->buffer;
+    mirror.timed_poses = std::move(poses);
+    mirror.clock = [&] { return phone.clock; };
+    mirror.own_pause = [&] { return phone.personal_pause; };
+    phone.attach(&mirror);
     double worst = 0.0;
     for (int f = 0; f < 10 * 60 && pair.host->final_message.is_null(); ++f) {
         pair.run(STEP, SlotInput{DriveInput{true, false, 0.0}});
-        replica.draw(STEP, phone.clock);
+        mirror.follow(STEP);
         if (f < 6 * 60) continue;
         const std::vector<RigidBody3D*> ours = match->all_bodies(), theirs = pair.host->fugitif()->all_bodies();
         ASSERT_EQ(ours.size(), theirs.size());
@@ -246,8 +259,9 @@ TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause)
             worst = std::max(worst, (ours[i]->global_position() - theirs[i]->global_position()).length() -
                                         theirs[i]->linear_velocity().length() * 0.12);
     }
-    EXPECT_GT(accepted, 250);
-    EXPECT_FALSE(replica.pose_buffer.frames.empty());
+    EXPECT_GT(mirror.accepted_snapshots, 250);
+    EXPECT_TRUE(mirror.racing) << "the server's go reaches the mirror";
+    EXPECT_FALSE(buffer.frames.empty());
     EXPECT_LT(worst, 0.5);
     EXPECT_FALSE(match->paused()) << "the server's snapshots never pause the phone";
 }
@@ -402,7 +416,7 @@ TEST(ModeClient, BeginsThatDoNotFitTheClientAreDropped) {
     }
 }
 
-TEST(ModeClient, ColiseumSnapshotsAreCheckedWhole) {
+TEST(ColiseumOnlineSnapshotRead, ColiseumSnapshotsAreCheckedWhole) {
     Record actors = Record::array();
     for (int i = 0; i < 6; ++i) actors.push_back(Record::array({1, 0.5, -2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
     Record six_zero = Record::array({0, 0, 0, 0, 0, 0});
@@ -414,7 +428,7 @@ TEST(ModeClient, ColiseumSnapshotsAreCheckedWhole) {
                       {"drive", drive},     {"physics_tick", 84}};
     const std::vector<int> mapping{4, 0, 1, 2, 3, 5};
     const std::vector<double> maxima(6, 100.0);
-    EXPECT_TRUE(ModeClient::valid_coliseum_snapshot(good, 6, 9, mapping, maxima));
+    EXPECT_TRUE(ColiseumOnlineSnapshot::read(good, 6, 9, mapping, maxima).has_value());
     struct Case {
         const char* what;
         std::function<void(Record&)> change;
@@ -447,12 +461,12 @@ TEST(ModeClient, ColiseumSnapshotsAreCheckedWhole) {
     for (const Case& c : cases) {
         Record s = good;
         c.change(s);
-        EXPECT_FALSE(ModeClient::valid_coliseum_snapshot(s, 6, 9, mapping, maxima)) << c.what;
+        EXPECT_FALSE(ColiseumOnlineSnapshot::read(s, 6, 9, mapping, maxima).has_value()) << c.what;
     }
     Record late = good;
     late["elapsed"] = 119.0;
     late["overtime"] = true;
-    EXPECT_TRUE(ModeClient::valid_coliseum_snapshot(late, 6, 9, mapping, maxima)) << "119 s in overtime";
+    EXPECT_TRUE(ColiseumOnlineSnapshot::read(late, 6, 9, mapping, maxima).has_value()) << "119 s in overtime";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Each mode's host authority and guest mirror over each transport a round travels on: an
 // in-memory link, the friends room's transport and the match server's link (the worker's end,
-// frames through the online wire codec). The same cases run on every transport — a stale input,
+// frames through the online wire codec), the last twice: in the room's packet forms and in the
+// match server's, which the phone's mirror reads through its online form (the Coliseum's packed
+// arena, the duel's flat snapshot). The same cases run on every transport — a stale input,
 // a late guest, a lost link and its resume, the result resent — and each must give the same
 // outcome everywhere, the one its row expects.
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@
 #include "game/network/room_king_link.hpp"
 #include "game/network/room_match_transport.hpp"
 #include "game/network/round_room.hpp"
+#include "game/online/coliseum_online_snapshot.hpp"
+#include "game/online/coliseum_replica.hpp"
 #include "game/online/wire_codec.hpp"
 #include "game/round/king_round.hpp"
 #include "game/server/collision_king_builder.hpp"
@@ -65,6 +69,8 @@ public:
     virtual int host_seat() const = 0;
     /// How the authority learns who is connected on this transport.
     virtual void attach(ModeAuthority& authority) = 0;
+    /// The snapshots travel in the match server's form, as the phone reads them.
+    virtual bool server_forms() const { return false; }
     virtual void lose() = 0;
     virtual void resume(double now) = 0;
 
@@ -238,6 +244,11 @@ private:
     double left_at_ = 0.0;
 };
 
+class ServerFormEnds : public OnlineEnds {
+public:
+    bool server_forms() const override { return true; }
+};
+
 struct Transport {
     const char* name;
     std::function<std::unique_ptr<Ends>()> make;
@@ -247,6 +258,7 @@ const Transport TRANSPORTS[] = {
     {"memory", [] { return std::make_unique<MemoryEnds>(); }},
     {"room", [] { return std::make_unique<RoomEnds>(); }},
     {"online", [] { return std::make_unique<OnlineEnds>(); }},
+    {"online in the server's forms", [] { return std::make_unique<ServerFormEnds>(); }},
 };
 
 // --- the rounds ---
@@ -312,8 +324,22 @@ public:
         authority_ = std::make_unique<ColiseumAuthority>(ends->host(), round, ends->host_seat(), *host_arena_,
                                                          script([] { return SlotInput{}; }));
         hand_over(*authority_);
-        mirror_ = std::make_unique<ColiseumMirror>(ends->guest(), round, *guest_arena_, std::vector<int>{1, 0, 2, 3, 4, 5},
-                                                   guest_driver());
+        const std::vector<int> mapping{1, 0, 2, 3, 4, 5};
+        mirror_ = std::make_unique<ColiseumMirror>(ends->guest(), round, *guest_arena_, mapping, guest_driver());
+        if (ends->server_forms()) {
+            authority_->snapshot_form = [this, round] {
+                ColiseumOnlineSnapshot state = ColiseumOnlineSnapshot::capture(*host_arena_);
+                state.seq = authority_->snapshot_serial;
+                Record packet = round.envelope("snapshot");
+                state.write_into(packet);
+                return packet;
+            };
+            replica_.mapping = mapping;
+            replica_.race_count = static_cast<int>(mapping.size());
+            replica_.global_link = false;
+            mirror_->server_form = true;
+            mirror_->form = &replica_;
+        }
     }
     ModeAuthority& authority() override { return *authority_; }
     ModeMirror& mirror() override { return *mirror_; }
@@ -333,6 +359,7 @@ private:
 
     ArenaMatch* host_arena_ = nullptr;
     ArenaMatch* guest_arena_ = nullptr;
+    ColiseumReplica replica_;
     std::unique_ptr<ColiseumAuthority> authority_;
     std::unique_ptr<ColiseumMirror> mirror_;
 };
@@ -348,6 +375,17 @@ public:
                                                         script([] { return SlotInput{}; }));
         hand_over(*authority_);
         mirror_ = std::make_unique<FugitifMirror>(ends->guest(), round, *guest_match_, guest_driver());
+        if (ends->server_forms()) {
+            authority_->snapshot_form = [this, round] {
+                Record packet = authority_->duel_snapshot();
+                const Record head = round.envelope("snapshot");
+                for (const auto& [key, value] : head.items()) packet[key] = value;
+                packet["seq"] = authority_->snapshot_serial;
+                return packet;
+            };
+            mirror_->server_form = true;
+            mirror_->own_pause = [] { return false; };
+        }
     }
     ModeAuthority& authority() override { return *authority_; }
     ModeMirror& mirror() override { return *mirror_; }
