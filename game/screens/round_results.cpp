@@ -156,7 +156,7 @@ RoundResults::RoundResults() : Control("RoundResults") {
     toggle->set_name("ResultsDetailsButton");
     toggle->set_custom_minimum_size({0, 48});
     details_button = scroll_column->add(std::move(toggle));
-    details_button->pressed.connect(this, [this] { details->set_visible(!details->is_visible()); });
+    details_button->pressed.connect(this, [this] { open_details(!details->is_visible()); });
     details = scroll_column->emplace_child<VBoxContainer>("ResultsDetails");
     details->separation = 8;
     details->mouse_filter = MouseFilter::Pass;
@@ -311,7 +311,7 @@ void RoundResults::display(const MatchState& m, const std::vector<std::string>& 
     }
 
     build_details(m, shown, count);
-    details->hide();
+    open_details(false);
     scroll->set_scroll_vertical(0);
     next_button->set_text(complete ? std::string("REJOUER  ›")
                                    : format_two("CONTINUER · MANCHE %lld / %lld  ›", m.round_number + 1, m.target_wins));
@@ -319,6 +319,16 @@ void RoundResults::display(const MatchState& m, const std::vector<std::string>& 
     show_progression(again);
     show();
     layout();
+}
+
+// The details take the standings' place rather than growing the column under them: the table
+// scrolls its own rows, and a second scrolling area nested in the column's made two bars and a
+// list that scrolled away with the page.
+void RoundResults::open_details(bool open) {
+    details->set_visible(open);
+    participants_table->set_visible(!open);
+    details_button->set_text(open ? "‹  CLASSEMENT" : "DÉTAIL DES MANCHES ET DISTINCTIONS  ›");
+    scroll->set_scroll_vertical(0);
 }
 
 void RoundResults::build_details(const MatchState& m, const std::vector<std::string>& names, int count) {

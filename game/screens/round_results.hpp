@@ -96,6 +96,7 @@ protected:
 
 private:
     void build_details(const MatchState& m, const std::vector<std::string>& names, int count);
+    void open_details(bool open);
     Record scene_context() const;
 
     HBoxContainer* footer_ = nullptr;

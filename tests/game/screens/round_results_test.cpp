@@ -321,3 +321,28 @@ TEST(RoundResults, SubtitleAndDetailsNameTheTablesPilots) {
     // A pilot without a name keeps the seat's name.
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Oskar · 4,5 points"), texts.end());
 }
+
+// Opened, the round details take the standings' place: at no size does a second scrolling list
+// show inside the column's own, and the same button brings the standings back.
+TEST(RoundResults, DetailsReplaceTheStandingsInsteadOfNestingASecondList) {
+    const std::vector<std::string> eight = {"Pilote", "Rita", "Oskar", "Nadia", "Ines", "Milo", "Jade", "Sven"};
+    for (const Vector2 size : {Vector2(1280, 720), Vector2(844, 390)}) {
+        SCOPED_TRACE(size.x);
+        Screen s;
+        s.ui.resize(size);
+        s.results->display(match(3, 3, {0, 30, 25, 20, 15, 10, 5, 2}, {0, 1, 0, 0, 0, 0, 0, 0}, {1}), eight, 8);
+        s.ui.frame();
+        s.results->scroll->ensure_control_visible(s.results->details_button);  // the player scrolls to it
+        s.ui.frame();
+        ASSERT_TRUE(s.ui.tap("ResultsDetailsButton"));
+        s.ui.frame();
+        EXPECT_TRUE(s.ui.is_visible("ResultsDetails"));
+        EXPECT_FALSE(s.ui.is_visible("RowsScroll")) << "no list scrolls inside the details' column";
+        EXPECT_EQ(s.results->details_button->text(), "‹  CLASSEMENT");
+        ASSERT_TRUE(s.ui.tap("ResultsDetailsButton"));
+        s.ui.frame();
+        EXPECT_FALSE(s.ui.is_visible("ResultsDetails"));
+        EXPECT_TRUE(s.ui.is_visible("RowsScroll"));
+        EXPECT_EQ(s.results->details_button->text(), "DÉTAIL DES MANCHES ET DISTINCTIONS  ›");
+    }
+}
