@@ -82,17 +82,11 @@ void WeeklyPage::setup(GarageMenu& garage, bool board) {
     leaderboard = board;
     set_name(board ? "WeeklyBoardPage" : "WeeklyPage");
     auto_translate = false;
+    // A plain ground of its own: the paddock's coloured doors under a veil read as the home page
+    // still showing behind a dark overlay.
     auto* dark = emplace_child<ColorRect>("WeeklyBackground", home::DARK);
     dark->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     dark->mouse_filter = MouseFilter::Ignore;
-    auto paddock = home::artwork("assets/progression/paddock.png", true);
-    paddock->set_name("WeeklyPaddock");
-    add(std::move(paddock))->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    Color veil = home::DARK;
-    veil.a = 0.86f;
-    auto* shade = emplace_child<ColorRect>("WeeklyShade", veil);
-    shade->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    shade->mouse_filter = MouseFilter::Ignore;
 
     frame_ = emplace_child<Control>("WeeklyFrame");
     frame_->mouse_filter = MouseFilter::Ignore;

@@ -4,6 +4,8 @@
 // the leaderboard and one podium award.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -13,6 +15,7 @@
 #include "engine/core/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/home_style.hpp"
 #include "game/menu/weekly_page.hpp"
 #include "game/menu/weekly_reward_dialog.hpp"
 #include "game/menu/weekly_service.hpp"
@@ -88,6 +91,18 @@ void shoot(int w, int h, const std::string& tag, const char* locale) {
         const auto path = test_support::menu_picture_dir() / ("weekly_" + std::string(name) + "_" + tag + ".png");
         EXPECT_TRUE(frame->save_png(path)) << path;
         EXPECT_TRUE(hashes.insert(test_support::coarse_hash(*frame)).second) << "each picture differs";
+        if (std::string(name) == "challenge") {
+            // Down the gap between the two panels (x 784 of the 1856 × 846 frame) the page shows its
+            // own plain ground, nothing of a picture or a page behind it.
+            const float k = std::min(w / 1856.0f, h / 846.0f);
+            const int x = static_cast<int>((w - 1856.0f * k) * 0.5f + 784.0f * k);
+            int foreign = 0;
+            for (int y = static_cast<int>((h - 846.0f * k) * 0.5f + 150.0f * k); y < static_cast<int>(h * 0.5f + 300.0f * k); ++y) {
+                const Color c = frame->get_pixel(x, y), dark = home::DARK;
+                if (std::abs(c.r - dark.r) + std::abs(c.g - dark.g) + std::abs(c.b - dark.b) > 0.04f) ++foreign;
+            }
+            EXPECT_EQ(foreign, 0) << "pixels of something else down the gap at x " << x;
+        }
     }
     translation::set_locale("fr");
     profiles::reset_state();
