@@ -446,7 +446,7 @@ void detail(StorePage& page) {
     }
     page.acquired_block(*contents);
     select_category(page, page.pack_category, false);
-    page.copy(*page.body, "Véhicules complets aux caractéristiques propres · Les autres éléments sont visuels", 15);
+    page.copy(*page.body, "Véhicules complets aux caractéristiques propres · Les autres éléments sont visuels", 15)->set_name("PackNote");
     rail(page);
 }
 

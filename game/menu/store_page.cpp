@@ -170,7 +170,7 @@ Label* StorePage::copy(Container& parent, const std::string& text, int size) {
     return l;
 }
 
-float StorePage::preview_height(float visible_height) { return std::clamp(visible_height - 250.0f, 180.0f, 620.0f); }
+float StorePage::preview_height(float visible_height) { return std::clamp(visible_height - 310.0f, 180.0f, 620.0f); }
 
 Vector2 StorePage::visible_size() const {
     if (const UiRoot* ui = ui_root()) return ui->viewport_size();

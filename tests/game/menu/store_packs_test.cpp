@@ -242,8 +242,8 @@ TEST(StorePacks, CarouselArithmetic) {
     EXPECT_EQ(pack_presentation::visible_range(0, 1200, 389, 7), std::make_pair(1, 4));
     EXPECT_EQ(pack_presentation::visible_range(1509, 1200, 389, 7), std::make_pair(4, 7));
     EXPECT_FLOAT_EQ(StorePage::preview_height(430), 180);
-    EXPECT_FLOAT_EQ(StorePage::preview_height(870), 620);
-    EXPECT_FLOAT_EQ(StorePage::preview_height(720), 470);
+    EXPECT_FLOAT_EQ(StorePage::preview_height(930), 620);
+    EXPECT_FLOAT_EQ(StorePage::preview_height(720), 410);
 }
 
 // A desktop window of 1280 × 720: the position line under the cards stands inside the store's
@@ -282,6 +282,29 @@ TEST(StorePacks, TheCarouselKeepsItsOffsetAcrossARebuild) {
     carousel = f.ui.find_as<ScrollContainer>("PackCarousel");
     ASSERT_NE(carousel, nullptr);
     EXPECT_EQ(carousel->scroll_horizontal(), far);
+}
+
+// A desktop window of 1280 × 720: a pack's page shows its preview's hint and the note under the
+// showroom without scrolling.
+TEST(StorePacks, APacksHintAndNoteShowWithoutScrollingOnADesktopWindow) {
+    for (const char* locale : {"fr", "en"}) {
+        SCOPED_TRACE(locale);
+        translation::set_locale(locale);
+        MenuFixture f;
+        f.garage->open_store("packs", "");
+        settle(f);
+        ASSERT_TRUE(f.ui.tap("Pack_wild"));
+        settle(f);
+        const auto* scroll = f.ui.find_as<ScrollContainer>("StoreScroll");
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->scroll_vertical(), 0);
+        for (const char* name : {"StorePreviewHint", "PackNote"}) {
+            const Control* c = f.ui.find(name);
+            ASSERT_NE(c, nullptr) << name;
+            EXPECT_LE(c->global_rect().end().y, scroll->global_rect().end().y + 0.5f) << name << " is in view";
+        }
+    }
+    translation::set_locale("fr");
 }
 
 }  // namespace
