@@ -376,7 +376,8 @@ void GaragePage::build_cards() {
         card->style_hover_pressed = face;
         card->tooltip_text = translate(e.name) + (owned ? std::string() : " · " + requirement);
         auto* column = card->emplace_child<VBoxContainer>("CardColumn");
-        column->set_anchors_preset(LayoutPreset::FullRect);
+        // Inset past the face's border (3 px when framed): flush, a picture covered the frame's top.
+        column->set_anchors_and_offsets_preset(LayoutPreset::FullRect, 6.0f);
         column->mouse_filter = MouseFilter::Ignore;
         auto* art = column->emplace_child<TextureRect>("CardArt");
         art->mouse_filter = MouseFilter::Ignore;

@@ -492,4 +492,32 @@ TEST(GaragePage, AShortAreaTakesTheSmallerLayout) {
 }
 
 }  // namespace
+// The pattern cards' pictures stay inside their cards' frames, the framed card's top edge
+// included, at a desktop's and a phone's size.
+TEST(GaragePage, PatternPicturesStayInsideTheirCards) {
+    Garage g;
+    for (const Vector2 window : {Vector2(1280, 720), Vector2(844, 390)}) {
+        SCOPED_TRACE(window.x);
+        g.ui.resize(window);
+        g.ui.frame();
+        ASSERT_TRUE(g.tap("Tab_motif"));
+        g.ui.frame();
+        g.ui.frame();
+        const Rect2 view = g.page->find_child_as<Control>("CosmeticScroll")->global_rect();
+        int cards = 0;
+        for (const auto& child : g.page->find_child_as<Control>("CosmeticGrid")->children()) {
+            auto* card = dynamic_cast<Button*>(child.get());
+            if (!card || !card->is_visible() || child->name() == "RetiredCard") continue;
+            ++cards;
+            const Rect2 face = card->global_rect();
+            const Rect2 art = card->find_child_as<Control>("CardArt")->global_rect();
+            EXPECT_GE(face.position.y, view.position.y - 0.5f) << card->name() << ": the first row starts in view";
+            EXPECT_GE(art.position.y, face.position.y + 2.0f) << card->name() << ": the frame's top shows above the picture";
+            EXPECT_LE(art.end().x, face.end().x - 2.0f) << card->name();
+            EXPECT_GE(art.position.x, face.position.x + 2.0f) << card->name();
+        }
+        EXPECT_EQ(cards, 3);
+    }
+}
+
 }  // namespace velkstra::game

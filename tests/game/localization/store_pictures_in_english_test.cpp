@@ -53,6 +53,7 @@ void shoot(int w, int h, const std::string& tag) {
         {"garage", [&] { garage->navigate("garage"); }},
         {"garage_stickers", [&] { garage->garage_page->view->open_tab("sticker"); }},
         {"garage_paints", [&] { garage->garage_page->view->open_tab("livery"); }},
+        {"garage_patterns", [&] { garage->garage_page->view->open_tab("motif"); }},
         {"store", [&] { garage->open_store("packs"); }},
         {"pass", [&] { garage->open_store("track"); }},
         {"badges", [&] { garage->navigate("achievements"); }},
