@@ -3,6 +3,7 @@
 // cancel key and language.
 #include <gtest/gtest.h>
 
+#include "engine/core/object.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -49,17 +50,18 @@ TEST(PrepStepList, RowsFollowTheModelAndKeepTheirWidgets) {
     EXPECT_FALSE(list->rows[0].detail->is_visible()) << "a done row shows no detail";
 
     // Another plan of five steps: the same widgets, new texts.
-    Label* first_title = list->rows[0].title;
+    // Ids, not addresses: a rebuilt row's label may be allocated where a freed one was.
+    const ObjectId first_title = list->rows[0].title->instance_id();
     model.begin("local_guest");
     ASSERT_EQ(list->rows.size(), 5u);
-    EXPECT_EQ(list->rows[0].title, first_title);
+    EXPECT_EQ(list->rows[0].title->instance_id(), first_title);
     EXPECT_EQ(list->rows[1].title->text(), "Validation par l’hôte");
     EXPECT_EQ(list->rows[1].title->font_color, Color::hex("#77766F")) << "a pending title is grey";
     // The compact variant is rebuilt smaller; English labels and suffixes.
     list->compact = true;
     list->language = "en";
     list->refresh();
-    EXPECT_NE(list->rows[0].title, first_title);
+    EXPECT_NE(list->rows[0].title->instance_id(), first_title);
     EXPECT_EQ(list->rows[0].title->font_size, 14);
     EXPECT_EQ(list->rows[0].detail->font_size, 12);
     EXPECT_EQ(list->rows[0].title->text(), "Connecting to the room · In progress");
