@@ -85,12 +85,17 @@ void on_stop_signal(int signal) { stop_signal = signal; }
 // the second step runs on warm caches. Each step is the same fixed step either way.
 constexpr double IDLE_FRAMES = 5.0;
 constexpr int SERVER_STEPS_PER_WAKE = 2;
+// A window whose picture stayed the same for IDLE_AFTER_SECONDS runs IDLE_WINDOW_FRAMES frames a
+// second until something changes: a timed change shows at most a frame of that rate late.
+constexpr double IDLE_AFTER_SECONDS = 1.0;
+constexpr double IDLE_WINDOW_FRAMES = 30.0;
 
 void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<void()>& stop,
               const std::function<bool()>& after_frame, const std::function<bool()>& idle = {}, int steps_per_wake = 1) {
     using Clock = std::chrono::steady_clock;
     std::uint64_t last = clock::monotonic_usec();
     Clock::time_point wake = Clock::now();
+    double held_for = 0.0;  // how long the window has shown the same picture
     while (!tree.quit_requested()) {
         if (stop_signal != 0) {
             log::info(std::string("stopping on signal ") + std::to_string(int(stop_signal)));
@@ -116,11 +121,15 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
         } else {
             tree.iteration(static_cast<double>(now - last) / 1e6);
             // A frame the window did not redraw (nothing changed) is not paced by the screen's
-            // refresh: wait out the rest of its 1/60 s here instead of spinning.
-            if (const UiRuntime* ui = tree.find_service<UiRuntime>(); ui && ui->frame_held()) {
-                const auto tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
-                const std::uint64_t spent = clock::monotonic_usec() - now;
-                if (spent < tick) std::this_thread::sleep_for(std::chrono::microseconds(tick - spent));
+            // refresh: wait out the rest of its frame here instead of spinning. Once nothing has
+            // changed for a while, frames come at IDLE_WINDOW_FRAMES; input ends the wait at once.
+            if (UiRuntime* ui = tree.find_service<UiRuntime>(); ui && ui->frame_held()) {
+                held_for += static_cast<double>(now - last) / 1e6;
+                const double frame = held_for >= IDLE_AFTER_SECONDS ? 1.0 / IDLE_WINDOW_FRAMES : SceneTree::PHYSICS_DELTA;
+                const double spent = static_cast<double>(clock::monotonic_usec() - now) / 1e6;
+                ui->wait_for_input(frame - spent);
+            } else {
+                held_for = 0.0;
             }
         }
         last = now;

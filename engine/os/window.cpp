@@ -5,9 +5,12 @@
 #include <epoxy/egl.h>
 #include <epoxy/glx.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace velkstra {
 namespace {
@@ -168,6 +171,29 @@ bool Window::poll_events() {
         if (listener_) listener_(&event);
     }
     return !close_requested_;
+}
+
+void Window::wait_for_events(double seconds) {
+    if (!(seconds > 0.0)) return;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    if (!x_display_known_) {
+        x_display_known_ = true;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window_), &info) && info.subsystem == SDL_SYSWM_X11)
+            x_display_ = info.info.x11.display;
+    }
+    auto* x = static_cast<Display*>(x_display_);
+    if (!x) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        return;
+    }
+    // Events Xlib read while drawing wait in its queue, not on the connection.
+    if (XEventsQueued(x, QueuedAlready) > 0) return;
+    pollfd fd{ConnectionNumber(x), POLLIN, 0};
+    const auto ns = static_cast<long long>(seconds * 1e9);
+    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    ppoll(&fd, 1, &timeout, nullptr);
 }
 
 void Window::set_title(const std::string& title) { SDL_SetWindowTitle(static_cast<SDL_Window*>(window_), title.c_str()); }

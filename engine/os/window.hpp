@@ -65,6 +65,10 @@ public:
 
     // Handles pending events; false once the user asked to close the window.
     bool poll_events();
+    // Returns after `seconds`, or sooner once input is waiting: events SDL or the display
+    // connection already hold, or bytes arriving on that connection. Nothing is read, so the
+    // next poll_events gets every event at once (SDL's own timed wait holds a batch back).
+    void wait_for_events(double seconds);
     bool close_requested() const { return close_requested_; }
     void set_event_listener(std::function<void(const void* sdl_event)> listener) { listener_ = std::move(listener); }
     void set_title(const std::string& title);
@@ -92,6 +96,9 @@ private:
     // Until then each frame asks the surface (a full screen request the system carries out late).
     double surface_watch_until_ = 0.0;
     std::function<void(const void*)> listener_;
+    // The X display connection SDL drives the window on, if any (looked up on first wait).
+    mutable void* x_display_ = nullptr;
+    mutable bool x_display_known_ = false;
 };
 
 }  // namespace velkstra

@@ -241,6 +241,12 @@ void UiRuntime::draw(double delta) {
     renderer_->draw_frame(tree_.root());
 }
 
+void UiRuntime::wait_for_input(double seconds) {
+    if (!(seconds > 0.0)) return;
+    if (window_) window_->wait_for_events(seconds);
+    else SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
+}
+
 UiRuntime& attach_ui(SceneTree& tree, Renderer& renderer) {
     install_label_rasterizer();
     UiRuntime& runtime = tree.service<UiRuntime>();

@@ -74,6 +74,9 @@ public:
     // open menu that does not change costs nothing, as a phone's battery needs. The program's
     // loop then paces itself (`frame_held`). A resize, an exposure or the full screen redraws.
     bool frame_held() const { return frame_held_; }
+    // Waits up to `seconds`, returning as soon as the window has input waiting (a plain sleep
+    // without a window).
+    void wait_for_input(double seconds);
 
     void frame_end(double delta) override;
     // Before the UI root's layout (100).

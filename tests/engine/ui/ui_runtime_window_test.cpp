@@ -225,3 +225,49 @@ TEST(UiRuntimeWindow, AWindowLargerThanTheScreenOpensFittedAndCentred) {
     EXPECT_EQ(frame->width(), window->drawable_width());
     EXPECT_EQ(frame->height(), window->drawable_height());
 }
+
+// The idle wait ends as soon as input is there, whether SDL already queued it or it arrives on
+// the display connection during the wait, and the next poll hands all of it over at once.
+TEST(UiRuntimeWindow, AnIdleWaitEndsOnInputAndHoldsNothingBack) {
+    if (!has_display()) GTEST_SKIP() << "no display";
+    RendererResult made = open_window();
+    if (!made.ok() || !made.renderer->window()) VELKSTRA_GL_UNAVAILABLE("no window on display: " + made.reason);
+    Window* window = made.renderer->window();
+    std::vector<SDL_Event> seen;
+    window->set_event_listener([&seen](const void* e) { seen.push_back(*static_cast<const SDL_Event*>(e)); });
+    const auto drain = [&] {
+        for (int i = 0; i < 20; ++i) {
+            window->poll_events();
+            SDL_Delay(10);
+        }
+        seen.clear();
+    };
+    const auto waited = [window](double seconds) {
+        const std::uint64_t t0 = clock::monotonic_usec();
+        window->wait_for_events(seconds);
+        return static_cast<double>(clock::monotonic_usec() - t0) / 1e6;
+    };
+    // Far below the 20 s asked: the wait did not run out.
+    constexpr double PROMPT = 5.0;
+
+    drain();
+    push_mouse(SDL_MOUSEMOTION, 10, 10);
+    EXPECT_LT(waited(20.0), PROMPT) << "an event SDL holds ends the wait";
+    window->poll_events();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const SDL_Event& e) { return e.type == SDL_MOUSEMOTION; }));
+
+    drain();
+    // The server answers with a configure event on the connection while the program waits.
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 500, 300);
+    EXPECT_LT(waited(20.0), PROMPT) << "input on the display connection ends the wait";
+    bool resized = false;
+    for (int i = 0; i < 50 && !resized; ++i) {
+        window->poll_events();
+        resized = std::any_of(seen.begin(), seen.end(), [](const SDL_Event& e) {
+            return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+        });
+        if (!resized) window->wait_for_events(0.1);
+    }
+    EXPECT_TRUE(resized);
+    window->set_event_listener(nullptr);
+}
