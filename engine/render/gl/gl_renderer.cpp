@@ -82,6 +82,9 @@ struct GlRenderer::Impl final : GlShadowMaps::Drawer {
     std::shared_ptr<StandardMaterial3D> default_material = std::make_shared<StandardMaterial3D>();
     std::shared_ptr<QuadMesh> label_quad = std::make_shared<QuadMesh>(Vector2(1, 1));
     std::unordered_map<std::uint64_t, LabelEntry> labels;
+    // When the GPU copies of gone resources were last freed, and how many objects lived then.
+    std::uint64_t swept_usec = 0;
+    std::size_t live_at_sweep = 0;
     int draw_calls = 0;
     std::uint64_t triangles = 0;
     int shadow_draw_calls = 0;  // of draw_calls and triangles, those of shadow maps
@@ -741,11 +744,17 @@ void GlRenderer::draw_frame(Node* root) {
     }
     glBindVertexArray(0);
     frame_ready_ = true;
-    if (counters().frames % 120 == 119) {
+    // Gone resources are freed as soon as objects were freed (a round left for the menu) and at
+    // least every second: a frame count alone would hold a finished round's textures and meshes
+    // for minutes on a slow renderer or a menu that draws rarely.
+    const std::uint64_t now = clock::monotonic_usec();
+    if (Object::live_count() < I.live_at_sweep || now - I.swept_usec >= 1'000'000) {
         for (auto it = I.labels.begin(); it != I.labels.end();)
             it = Object::from_id(ObjectId{it->first}) ? std::next(it) : I.labels.erase(it);
         I.resources.sweep();
+        I.swept_usec = now;
     }
+    I.live_at_sweep = Object::live_count();
     record_frame(static_cast<double>(clock::monotonic_usec() - start) / 1000.0, I.draw_calls, I.triangles,
                  static_cast<int>(scene.instance_count()), I.shadow_draw_calls, I.shadow_triangles);
 }
@@ -754,6 +763,9 @@ void GlRenderer::wait_idle() {
     context_->make_current();
     glFinish();
 }
+
+std::size_t GlRenderer::gpu_texture_count() const { return impl_->resources.texture_count(); }
+std::size_t GlRenderer::gpu_mesh_count() const { return impl_->resources.mesh_count(); }
 
 std::optional<Image> GlRenderer::capture_frame() {
     if (!frame_ready_) return std::nullopt;

@@ -36,6 +36,9 @@ public:
     Window* window() override;
     void draw_frame(Node* root) override;
     std::optional<Image> capture_frame() override;
+    // Textures and meshes with a copy on the GPU now (uploaded images; render targets aside).
+    std::size_t gpu_texture_count() const;
+    std::size_t gpu_mesh_count() const;
     void wait_idle() override;
 
     // Side of the square shadow map in texels.

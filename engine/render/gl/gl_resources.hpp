@@ -71,6 +71,7 @@ public:
     void sweep();
 
     std::size_t mesh_count() const { return meshes_.size(); }
+    std::size_t texture_count() const { return textures_.size(); }
 
 private:
     struct MeshEntry {
