@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <set>
 
 namespace velkstra::os {
@@ -63,5 +66,11 @@ void set_feature(std::string_view tag, bool enabled) {
 }
 
 bool is_debug_build() { return has_feature("debug"); }
+
+void return_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace velkstra::os

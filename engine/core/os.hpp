@@ -23,4 +23,9 @@ void set_feature(std::string_view tag, bool enabled);
 
 bool is_debug_build();
 
+// Hands the allocator's free pages back to the system. Freeing a whole scene leaves its memory
+// free but resident, scattered among what lives on; call it after such a teardown, not per frame
+// (it walks the heap: about a millisecond per hundred megabytes).
+void return_free_memory();
+
 }  // namespace velkstra::os

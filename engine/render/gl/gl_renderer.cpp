@@ -10,6 +10,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/os.hpp"
 #include "engine/os/window.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
@@ -33,6 +34,8 @@ namespace velkstra::gl {
 namespace {
 
 constexpr std::uint64_t MAIN_TARGET = 0;
+// GPU copies freed at once above which a scene was let go and the freed memory is handed back.
+constexpr std::size_t RETURN_MEMORY_AFTER_FREEING = 16;
 constexpr int MAX_OMNI = 8;
 constexpr GLint SHADOW_UNIT = 0;
 constexpr GLint ALBEDO_UNIT = 1;
@@ -85,6 +88,7 @@ struct GlRenderer::Impl final : GlShadowMaps::Drawer {
     // When the GPU copies of gone resources were last freed, and how many objects lived then.
     std::uint64_t swept_usec = 0;
     std::size_t live_at_sweep = 0;
+    bool return_memory = false;  // on the next frame, once the driver let go of what was freed
     int draw_calls = 0;
     std::uint64_t triangles = 0;
     int shadow_draw_calls = 0;  // of draw_calls and triangles, those of shadow maps
@@ -748,10 +752,16 @@ void GlRenderer::draw_frame(Node* root) {
     // least every second: a frame count alone would hold a finished round's textures and meshes
     // for minutes on a slow renderer or a menu that draws rarely.
     const std::uint64_t now = clock::monotonic_usec();
+    if (I.return_memory) {
+        os::return_free_memory();
+        I.return_memory = false;
+    }
     if (Object::live_count() < I.live_at_sweep || now - I.swept_usec >= 1'000'000) {
         for (auto it = I.labels.begin(); it != I.labels.end();)
             it = Object::from_id(ObjectId{it->first}) ? std::next(it) : I.labels.erase(it);
-        I.resources.sweep();
+        // A scene let go (a round left): its memory goes back to the system rather than staying
+        // resident in the gaps between what lives on, which the next round fills unevenly.
+        if (I.resources.sweep() >= RETURN_MEMORY_AFTER_FREEING) I.return_memory = true;
         I.swept_usec = now;
     }
     I.live_at_sweep = Object::live_count();
