@@ -67,9 +67,13 @@ void set_feature(std::string_view tag, bool enabled) {
 
 bool is_debug_build() { return has_feature("debug"); }
 
-void return_free_memory() {
+bool return_free_memory(std::size_t above) {
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    if (above > 0 && mallinfo2().fordblks <= above) return false;
+    return malloc_trim(0) != 0;
+#else
+    (void)above;
+    return false;
 #endif
 }
 
