@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <set>
 
 namespace velkstra::os {
@@ -63,5 +66,15 @@ void set_feature(std::string_view tag, bool enabled) {
 }
 
 bool is_debug_build() { return has_feature("debug"); }
+
+bool return_free_memory(std::size_t above) {
+#if defined(__GLIBC__)
+    if (above > 0 && mallinfo2().fordblks <= above) return false;
+    return malloc_trim(0) != 0;
+#else
+    (void)above;
+    return false;
+#endif
+}
 
 }  // namespace velkstra::os

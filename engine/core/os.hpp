@@ -2,6 +2,7 @@
 // ("debug" in debug builds; "server" and the like added by the program itself).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,11 @@ bool has_feature(std::string_view tag);
 void set_feature(std::string_view tag, bool enabled);
 
 bool is_debug_build();
+
+// Hands the allocator's free pages back to the system when more than `above` bytes lie free
+// in its heap; true when it did. Freeing a whole scene (a round left) leaves its memory free but
+// resident, scattered among what lives on, and the next scene fills it unevenly. Cheap to ask;
+// the handing back walks the heap (about a millisecond per hundred megabytes).
+bool return_free_memory(std::size_t above = 0);
 
 }  // namespace velkstra::os

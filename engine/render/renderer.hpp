@@ -66,6 +66,8 @@ public:
     int save_screenshot(const std::filesystem::path& path);
     // Blocks until the GPU has finished the frames sent so far (timing runs).
     virtual void wait_idle() {}
+    // A frame not drawn (nothing changed on screen): still a time to free what gone scenes left.
+    virtual void release_unused() {}
     // Nobody reads this renderer's frames, counters or camera sizes (a headless run that
     // captures nothing, the server): the UI need not lay out nor the frame be drawn at all.
     virtual bool idle() const { return false; }

@@ -235,7 +235,10 @@ void UiRuntime::draw(double delta) {
     if (!renderer_) return;
     renderer_->advance_clock(delta);
     frame_held_ = window_ && shows_the_last_frame();
-    if (frame_held_) return;
+    if (frame_held_) {
+        renderer_->release_unused();
+        return;
+    }
     renderer_->set_world_covered(ui_.view_covered());
     for (const CanvasLayerDraw& layer : ui_.draw_lists()) renderer_->submit_canvas(layer.layer, layer.list);
     renderer_->draw_frame(tree_.root());

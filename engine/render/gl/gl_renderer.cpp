@@ -10,6 +10,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/os.hpp"
 #include "engine/os/window.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
@@ -33,6 +34,11 @@ namespace velkstra::gl {
 namespace {
 
 constexpr std::uint64_t MAIN_TARGET = 0;
+// GPU copies freed at once above which a scene was let go and the freed memory is handed back.
+constexpr std::size_t RETURN_MEMORY_AFTER_FREEING = 16;
+// Free heap bytes above which the regular sweep hands them back too (what a round's end frees
+// after its pictures: its world, physics and sounds).
+constexpr std::size_t RETURN_FREE_MEMORY_ABOVE = 24u << 20;
 constexpr int MAX_OMNI = 8;
 constexpr GLint SHADOW_UNIT = 0;
 constexpr GLint ALBEDO_UNIT = 1;
@@ -82,6 +88,10 @@ struct GlRenderer::Impl final : GlShadowMaps::Drawer {
     std::shared_ptr<StandardMaterial3D> default_material = std::make_shared<StandardMaterial3D>();
     std::shared_ptr<QuadMesh> label_quad = std::make_shared<QuadMesh>(Vector2(1, 1));
     std::unordered_map<std::uint64_t, LabelEntry> labels;
+    // When the GPU copies of gone resources were last freed, and how many objects lived then.
+    std::uint64_t swept_usec = 0;
+    std::size_t live_at_sweep = 0;
+    bool return_memory = false;  // on the next frame, once the driver let go of what was freed
     int draw_calls = 0;
     std::uint64_t triangles = 0;
     int shadow_draw_calls = 0;  // of draw_calls and triangles, those of shadow maps
@@ -683,9 +693,39 @@ void GlRenderer::set_shadow_map_size(int size) {
     impl_->shadows.resize(size);
 }
 
+void GlRenderer::release_gone() {
+    // Gone resources are freed as soon as objects were freed (a round left for the menu) and at
+    // least every second: a frame count alone would hold a finished round's textures and meshes
+    // for minutes on a slow renderer or a menu that draws rarely.
+    Impl& I = *impl_;
+    const std::uint64_t now = clock::monotonic_usec();
+    if (I.return_memory) {
+        os::return_free_memory();
+        I.return_memory = false;
+    }
+    if (Object::live_count() < I.live_at_sweep || now - I.swept_usec >= 1'000'000) {
+        for (auto it = I.labels.begin(); it != I.labels.end();)
+            it = Object::from_id(ObjectId{it->first}) ? std::next(it) : I.labels.erase(it);
+        // A scene let go (a round left): its memory goes back to the system rather than staying
+        // resident in the gaps between what lives on, which the next round fills unevenly.
+        if (I.resources.sweep() >= RETURN_MEMORY_AFTER_FREEING) I.return_memory = true;
+        else if (now - I.swept_usec >= 1'000'000) os::return_free_memory(RETURN_FREE_MEMORY_ABOVE);
+        I.swept_usec = now;
+    }
+    I.live_at_sweep = Object::live_count();
+}
+
+void GlRenderer::release_unused() {
+    context_->make_current();
+    release_gone();
+}
+
 void GlRenderer::draw_frame(Node* root) {
     if (frames_held()) {
         take_canvas();
+        // A held frame (an unchanged menu) still lets go of what the last scene left.
+        context_->make_current();
+        release_gone();
         return;
     }
     const std::uint64_t start = clock::monotonic_usec();
@@ -741,11 +781,7 @@ void GlRenderer::draw_frame(Node* root) {
     }
     glBindVertexArray(0);
     frame_ready_ = true;
-    if (counters().frames % 120 == 119) {
-        for (auto it = I.labels.begin(); it != I.labels.end();)
-            it = Object::from_id(ObjectId{it->first}) ? std::next(it) : I.labels.erase(it);
-        I.resources.sweep();
-    }
+    release_gone();
     record_frame(static_cast<double>(clock::monotonic_usec() - start) / 1000.0, I.draw_calls, I.triangles,
                  static_cast<int>(scene.instance_count()), I.shadow_draw_calls, I.shadow_triangles);
 }
@@ -754,6 +790,9 @@ void GlRenderer::wait_idle() {
     context_->make_current();
     glFinish();
 }
+
+std::size_t GlRenderer::gpu_texture_count() const { return impl_->resources.texture_count(); }
+std::size_t GlRenderer::gpu_mesh_count() const { return impl_->resources.mesh_count(); }
 
 std::optional<Image> GlRenderer::capture_frame() {
     if (!frame_ready_) return std::nullopt;

@@ -36,6 +36,10 @@ public:
     Window* window() override;
     void draw_frame(Node* root) override;
     std::optional<Image> capture_frame() override;
+    void release_unused() override;
+    // Textures and meshes with a copy on the GPU now (uploaded images; render targets aside).
+    std::size_t gpu_texture_count() const;
+    std::size_t gpu_mesh_count() const;
     void wait_idle() override;
 
     // Side of the square shadow map in texels.
@@ -46,6 +50,8 @@ private:
     struct Impl;
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<Impl> impl_;
+    // Frees the GPU copies of gone resources, and hands freed memory back to the system.
+    void release_gone();
     int width_ = 1280;
     int height_ = 720;
     bool frame_ready_ = false;

@@ -211,7 +211,8 @@ const RenderTarget* GlResources::find_target(std::uint64_t id) const {
     return it == targets_.end() ? nullptr : &it->second;
 }
 
-void GlResources::sweep() {
+std::size_t GlResources::sweep() {
+    const std::size_t before = meshes_.size() + textures_.size() + buffers_.size() + targets_.size();
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (object_alive(it->first)) {
             ++it;
@@ -245,6 +246,7 @@ void GlResources::sweep() {
             it = targets_.erase(it);
         }
     }
+    return before - (meshes_.size() + textures_.size() + buffers_.size() + targets_.size());
 }
 
 }  // namespace velkstra::gl

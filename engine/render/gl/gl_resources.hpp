@@ -67,10 +67,11 @@ public:
     static void resolve(const RenderTarget& target);
     const RenderTarget* find_target(std::uint64_t id) const;
 
-    // Frees the GPU copies of resources that no longer exist.
-    void sweep();
+    // Frees the GPU copies of resources that no longer exist; how many it freed.
+    std::size_t sweep();
 
     std::size_t mesh_count() const { return meshes_.size(); }
+    std::size_t texture_count() const { return textures_.size(); }
 
 private:
     struct MeshEntry {

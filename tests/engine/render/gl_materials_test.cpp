@@ -230,3 +230,33 @@ TEST_F(GlMaterials, TexturesFromFilesAndEditedPixels) {
     EXPECT_EQ(p.r, 0);
     EXPECT_EQ(p.g, 255);
 }
+
+// The GPU copies of a scene's textures and meshes go with the scene on the next frame drawn, not
+// a count of frames later: leaving a round for the menu hands its pictures back at once.
+TEST_F(GlMaterials, FreedTexturesAndMeshesLeaveTheGpuOnTheNextFrame) {
+    RenderScene3D s;
+    auto kept_material = std::make_shared<StandardMaterial3D>();
+    kept_material->unshaded = true;
+    kept_material->albedo_texture = std::make_shared<Texture2D>(Image(4, 4, Color(0, 0, 1)));
+    add_wall(s, kept_material);
+    renderer->draw_frame(s.tree.root());
+    const std::size_t textures = renderer->gpu_texture_count(), meshes = renderer->gpu_mesh_count();
+
+    std::vector<Node*> round;
+    for (int i = 0; i < 6; ++i) {
+        auto material = std::make_shared<StandardMaterial3D>();
+        material->unshaded = true;
+        material->albedo_texture = std::make_shared<Texture2D>(Image(8, 8, Color(1, 0, 0)));
+        round.push_back(add_wall(s, std::move(material)));
+    }
+    renderer->draw_frame(s.tree.root());
+    EXPECT_EQ(renderer->gpu_texture_count(), textures + 6);
+    EXPECT_EQ(renderer->gpu_mesh_count(), meshes + 6);
+
+    for (Node* n : round) s.root->remove_child(n);
+    renderer->draw_frame(s.tree.root());
+    EXPECT_EQ(renderer->gpu_texture_count(), textures) << "the freed walls' textures are still on the GPU";
+    EXPECT_EQ(renderer->gpu_mesh_count(), meshes);
+    // What still shows keeps its copy and still draws.
+    EXPECT_EQ(pixel(*renderer->capture_frame(), W / 2, H / 2).b, 255);
+}
