@@ -26,6 +26,7 @@
 #include "game/vehicles/model_factory.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/vehicle_factory.hpp"
+#include "game/world/world_looks.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -105,6 +106,7 @@ bool FugitifMatch::build_round() {
     host.models = models_.get();
     host.arena = arena_;
     host.draws = setup_.render_enabled;
+    if (setup_.course_looks) host.looks = setup_.course_looks.get();
     std::vector<Transform3D> starts;
     for (int i = 0; i < setup_.bot_count; ++i) starts.push_back(bot_start(i));
     if (!nav_.build(host, *circuit_, starts) || !host.ground) {

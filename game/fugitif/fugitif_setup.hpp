@@ -7,12 +7,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/record.hpp"
 
 namespace velkstra::game {
+
+class WorldLooks;
 
 struct FugitifSetup {
     bool duel = false;
@@ -33,6 +36,9 @@ struct FugitifSetup {
     /// The course is built with its pictures (a watched round); the trucks, the pursuers and
     /// the surface effects are the view's, which dresses them wherever it is attached.
     bool render_enabled = true;
+    /// Who draws the course's world pieces (the harbour, the decor models): a watched round's
+    /// view hands its drawn looks; without them the course lays its colliders only.
+    std::shared_ptr<WorldLooks> course_looks;
     /// The round waits (countdown held, bodies frozen) until its session lets it go.
     bool waiting = false;
     /// The pilot (profile id) of each truck slot whose result is credited; an empty id, a slot

@@ -22,6 +22,7 @@
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
+#include "game/world_view/drawn_world.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -303,6 +304,7 @@ void TruckGarage::start_round(bool continuing) {
     FugitifSetup setup;
     setup.duel = is_duel;
     setup.render_enabled = render_matches;
+    if (render_matches) setup.course_looks = std::make_shared<DrawnWorld>();
     setup.series_id = series.id;
     setup.round_number = series.number;
     setup.last_round = series.number >= series.total;

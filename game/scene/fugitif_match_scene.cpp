@@ -17,6 +17,7 @@
 #include "game/network/duel_room_link.hpp"
 #include "game/network/room_session.hpp"
 #include "game/session/duel_session.hpp"
+#include "game/world_view/drawn_world.hpp"
 
 namespace velkstra::game {
 
@@ -85,6 +86,7 @@ void FugitifMatchScene::enter_tree() {
     FugitifSetup setup;
     setup.duel = duel;
     setup.render_enabled = draws;
+    if (draws) setup.course_looks = std::make_shared<DrawnWorld>();
     FugitifMatch* m = made.get();
     for (int slot = 0; slot < (duel ? 2 : 1); ++slot)
         made->set_input_source(slot, std::make_unique<TruckDriver>([m, slot] {

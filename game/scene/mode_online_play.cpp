@@ -34,6 +34,7 @@
 #include "game/session/mode_round_views.hpp"
 #include "game/social/online_friends.hpp"
 #include "game/world/surface_effects.hpp"
+#include "game/world_view/drawn_world.hpp"
 
 namespace velkstra::game {
 
@@ -260,6 +261,7 @@ void ModeOnlinePlay::build_game() {
         FugitifSetup setup = online_round_setup::fugitif(options, c.members);
         setup.authority = false;
         setup.render_enabled = draws;
+        if (draws) setup.course_looks = std::make_shared<DrawnWorld>();
         setup.session_id = c.session_id;
         setup.local_slot = own;
         setup.waiting = true;

@@ -9,7 +9,6 @@
 #include <array>
 
 #include "engine/math/vector2.hpp"
-#include "engine/render/image.hpp"
 
 namespace velkstra::game {
 class Circuit;
@@ -29,11 +28,8 @@ inline constexpr std::array<Vector2, 3> MOUNDS = {Vector2(-21, -20), Vector2(9, 
 double height_at(const Vector2& p, double gap);
 // Looseness of the point (x, z): smoothstep(w, w + 7, gap).
 double looseness(const Circuit& circuit, double x, double z);
-// The mask image: pixel (i, j) stands for x = (i + 0.5) × 250 / 256 − 125, z = j + 0.5 − 90;
-// its value (in every colour channel) is the looseness times 255.
-Image mask(const Circuit& circuit);
-
-// Lays the gravel ground on the host's existing ground body; the mask only where the host draws.
+// Lays the gravel ground's collider on the host's existing ground body in place of the quay
+// floor's; its looks draw it, painted by a MASK_WIDTH × MASK_HEIGHT looseness mask.
 void build(WorldHost& host);
 
 }  // namespace docks_ground

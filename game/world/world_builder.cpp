@@ -11,17 +11,13 @@
 #include "game/world/docks_scenery.hpp"
 #include "game/world/forest_world.hpp"
 #include "game/world/glacier_world.hpp"
-#include "game/models/model_kit.hpp"
-#include "game/world/scenery.hpp"
 #include "game/world/terrain_world.hpp"
 #include "game/world/world_host.hpp"
+#include "game/world/world_looks.hpp"
 
 namespace velkstra::game::world_builder {
 
 namespace {
-
-
-
 
 // The shader files each track's world draws with.
 std::vector<const char*> shaders_of(int track) {
@@ -76,9 +72,9 @@ void build(WorldHost& host) {
         default:
         case Circuit::DOCKS: {
             docks_scenery::decorate(host);
-            Scenery().start_marks(host);
+            host.looks->docks().start_marks(host);
             decor_kit::decorate(host);
-            if (host.draws) merge_static_meshes(host.arena, StaticMerge{true, true});
+            host.looks->merge(*host.arena);
             break;
         }
     }

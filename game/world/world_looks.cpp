@@ -17,6 +17,11 @@ DecorLooks& WorldLooks::decor() {
     return none;
 }
 
+DocksLooks& WorldLooks::docks() {
+    static DocksLooks none;
+    return none;
+}
+
 WorldLooks& unseen_world() {
     static WorldLooks none;
     return none;

@@ -8,6 +8,8 @@
 // WorldHost.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/math/color.hpp"
@@ -103,11 +105,62 @@ public:
     virtual void place_model(Node3D&, int /*index*/, bool /*arch*/, const Vector3& /*scale*/) {}
 };
 
+// The docks' drawn pieces: the base the King round lays (docks_base), the gravel ground
+// (docks_ground) and the harbour (docks_scenery).
+class DocksLooks {
+public:
+    virtual ~DocksLooks() = default;
+    // The flat quay floor's mesh on the ground body (before its collider).
+    virtual void quay_floor(WorldHost&) {}
+    // The verge (whose faces are the road's collider) and the asphalt over it.
+    virtual void road(WorldHost&, const RouteMesh& /*verge*/) {}
+    // The aprons from the road edge down to the quay, marked "docks_apron" for the gravel.
+    virtual void embankments(WorldHost&, const RouteMesh&) {}
+    // The chalk lines, centre dashes and kerbs.
+    virtual void markings(WorldHost&) {}
+    // A fence rail of that size and place on its body, then the caps along side `side`.
+    virtual void fence_rail(WorldHost&, Node3D& /*body*/, const Vector3& /*size*/, const Vector3& /*at*/) {}
+    virtual void fence_caps(WorldHost&, Node3D& /*body*/, int /*side*/) {}
+    // The grid boxes at the host's grid poses.
+    virtual void grid_marks(WorldHost&) {}
+    // The gravel ground over the quay floor it replaces: the `nx` × `nz` height grid and the
+    // triangles of its full collider (the drawn mesh takes its normals from them), on the
+    // ground body before its collider; the aprons are repainted with the gravel.
+    virtual void gravel(WorldHost&, const std::vector<Vector3>& /*grid*/, const std::vector<std::uint32_t>& /*indices*/,
+                        int /*nx*/, int /*nz*/) {}
+    // The harbour: the water, the quay wall, the boats and the far sheds.
+    virtual void waterfront(WorldHost&) {}
+    // A crane over its collider.
+    virtual void crane(WorldHost&, Node3D&) {}
+    // The inner basin: its water, then each side `s`: the wall under `wall` before its collider,
+    // the wall's railing, bollards and tyres after, the end under `end` before its collider and
+    // its railing after; then the basin's tug.
+    virtual void basin_water(WorldHost&, Node3D& /*basin*/) {}
+    virtual void basin_wall(WorldHost&, Node3D& /*wall*/, int /*s*/) {}
+    virtual void basin_side(WorldHost&, Node3D& /*basin*/, int /*s*/) {}
+    virtual void basin_end(WorldHost&, Node3D& /*end*/, int /*s*/) {}
+    virtual void basin_end_rail(WorldHost&, Node3D& /*basin*/, int /*s*/) {}
+    virtual void basin_tug(WorldHost&) {}
+    // A warehouse `w` × `d` over its collider, with `title` on its gable.
+    virtual void warehouse(WorldHost&, Node3D&, double /*w*/, double /*d*/, const std::string& /*title*/) {}
+    // Silo `index` at `x` in the silos' root (after its collider), then the pipe along them.
+    virtual void silo(WorldHost&, Node3D&, double /*x*/, int /*index*/) {}
+    virtual void silo_pipe(WorldHost&, Node3D&) {}
+    virtual void freight(WorldHost&, Node3D&, const Color& /*paint*/, const std::string& /*code*/) {}
+    virtual void cargo_yard(WorldHost&, Node3D&) {}
+    virtual void forklift(WorldHost&, Node3D&) {}
+    virtual void lamp(WorldHost&, const Vector3& /*at*/, double /*yaw*/) {}
+    virtual void corner_marker(WorldHost&, double /*station*/) {}
+    virtual void harbour_signs(WorldHost&) {}
+    virtual void start_marks(WorldHost&) {}
+};
+
 class WorldLooks {
 public:
     virtual ~WorldLooks() = default;
     virtual ForestLooks& forest();
     virtual DecorLooks& decor();
+    virtual DocksLooks& docks();
     virtual GlacierLooks& glacier();
     // The static mesh merge every built world ends with, over `root`.
     virtual void merge(Node3D& /*root*/) {}

@@ -4,7 +4,7 @@
 
 namespace velkstra::game {
 
-DrawnWorld::DrawnWorld() : forest_(drawn_forest()), glacier_(drawn_glacier()), decor_(drawn_decor()) {}
+DrawnWorld::DrawnWorld() : forest_(drawn_forest()), glacier_(drawn_glacier()), decor_(drawn_decor()), docks_(drawn_docks()) {}
 
 DrawnWorld::~DrawnWorld() = default;
 
@@ -13,6 +13,8 @@ ForestLooks& DrawnWorld::forest() { return *forest_; }
 GlacierLooks& DrawnWorld::glacier() { return *glacier_; }
 
 DecorLooks& DrawnWorld::decor() { return *decor_; }
+
+DocksLooks& DrawnWorld::docks() { return *docks_; }
 
 void DrawnWorld::merge(Node3D& root) { merge_static_meshes(&root, StaticMerge{true, true}); }
 

@@ -18,12 +18,14 @@ public:
     ForestLooks& forest() override;
     GlacierLooks& glacier() override;
     DecorLooks& decor() override;
+    DocksLooks& docks() override;
     void merge(Node3D& root) override;
 
 private:
     std::unique_ptr<ForestLooks> forest_;
     std::unique_ptr<GlacierLooks> glacier_;
     std::unique_ptr<DecorLooks> decor_;
+    std::unique_ptr<DocksLooks> docks_;
 };
 
 // The drawn forest (world_view/forest_looks.cpp).
@@ -32,5 +34,7 @@ std::unique_ptr<ForestLooks> drawn_forest();
 std::unique_ptr<GlacierLooks> drawn_glacier();
 // The drawn decor kit (world_view/decor_looks.cpp).
 std::unique_ptr<DecorLooks> drawn_decor();
+// The drawn docks (world_view/docks_looks.cpp).
+std::unique_ptr<DocksLooks> drawn_docks();
 
 }  // namespace velkstra::game

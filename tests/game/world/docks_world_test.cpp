@@ -183,7 +183,7 @@ TEST(DocksGround, GravelPaintsTheApronsBeforeTheMerge) {
 TEST(DocksGround, UnseenGravelMakesNoMeshAndKeepsItsColliders) {
     auto seen = testing::make_host(Circuit::DOCKS);
     auto unseen = testing::make_host(Circuit::DOCKS);
-    unseen->host.draws = false;
+    unseen->host.looks = &unseen_world();
     for (testing::BuiltWorld* w : {seen.get(), unseen.get()}) {
         docks_base::lay(w->host);
         docks_ground::build(w->host);
