@@ -92,11 +92,8 @@ void RoomSession::guest_received(const Record& message) {
         status = "Partie en cours.";
         paused = message.value("paused", false);
         show_pause(paused);
-    } else if (type == "snapshot") {
-        if (in_match && message.value("epoch", std::int64_t{-1}) == epoch) replica.receive(message, now());
-        return;
-    } else if (type == "race_aux") {
-        if (in_match && message.value("epoch", std::int64_t{-1}) == epoch) replica.receive_aux(message);
+    } else if (type == "snapshot" || type == "race_aux") {
+        if (in_match) king_mirror.take(message, epoch, now());
         return;
     } else if (type == "result") {
         apply_result(message);
@@ -161,9 +158,8 @@ void RoomSession::begin_guest(const Record& message) {
     result_epoch = -1;
     in_match = true;
     phase = Phase::Loading;
-    input_seq = 0;
-    input_cadence.reset();
-    replica.clear();
+    king_mirror.restart_controls();
+    king_mirror.replica.clear();
     if (mode_begin) {
         series_id = message.value("series", "");
         last_host_packet = now();
@@ -179,10 +175,10 @@ void RoomSession::begin_guest(const Record& message) {
         return;
     }
     if (scene) {
-        KingReplica::prepare_mirror(*scene, static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
-        const Record profile = game_profile();
-        call_scene([&] { scene->start_game(profile, false, false); });
-        KingReplica::finish_mirror(*scene, message.contains("match") ? message["match"] : Record());
+        king_mirror.begin(*scene, options, message.contains("match") ? message["match"] : Record(), [&] {
+            const Record profile = game_profile();
+            call_scene([&] { scene->start_game(profile, false, false); });
+        });
     }
     last_host_packet = now();
     preparation.complete(preparation_token, "loading");
@@ -207,8 +203,8 @@ void RoomSession::guest_frame(double delta) {
     transport->flush_realtime();
     if (in_match && scene && !mode_round()) {
         // During the reconnection window the replica only shows the stall line.
-        replica.render(*scene, delta, t, paused, retry_until > 0.0);
-        if (retry_until <= 0.0 && preparation_go && preparation_epoch == epoch && replica.rendered_count > 0 && !preparation.is_complete()) {
+        king_mirror.replica.render(*scene, delta, t, paused, retry_until > 0.0);
+        if (retry_until <= 0.0 && preparation_go && preparation_epoch == epoch && king_mirror.replica.rendered_count > 0 && !preparation.is_complete()) {
             preparation.complete(preparation_token, "start");
             show("race");
         }
@@ -236,15 +232,14 @@ void RoomSession::guest_step(double delta) {
     const bool enabled = !paused && phase == Phase::Racing && scene->match_info().phase == MatchPhase::Racing &&
                          !scene->menu_open() && retry_until <= 0.0;
     const SlotInput input = enabled && local_input ? local_input->read(0).value_or(SlotInput{}) : SlotInput{};
-    if (!input_cadence.sample(input, delta)) return;
-    ++input_seq;
-    transport->send_to(transport->host_id(), InputPacket{input_seq, input}.framed(Record{{"type", "input"}, {"epoch", epoch}}),
-                       false);
-    if (input_cadence.changed) transport->flush_realtime();
+    const Record packet = king_mirror.input(input, delta, epoch);
+    if (packet.is_null()) return;
+    transport->send_to(transport->host_id(), packet, false);
+    if (king_mirror.input_changed()) transport->flush_realtime();
 }
 
 void RoomSession::clear_controls() {
-    input_cadence.reset();
+    king_mirror.reset_controls();
 }
 
 }  // namespace velkstra::game

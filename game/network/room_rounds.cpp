@@ -231,8 +231,7 @@ void RoomSession::prepare_round() {
     preparation_go = false;
     preparation.complete(preparation_token, "loading");
     king.begin(epoch);
-    input_seq = 0;
-    input_cadence.reset();
+    king_mirror.restart_controls();
     presence.new_round();  // the host's own seat counts as loaded
     paused = false;
     phase = Phase::Loading;
@@ -286,7 +285,7 @@ void RoomSession::apply_result(const Record& message) {
     if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch || result_epoch == epoch) return;
     // The host's record is checked whole before any of it reaches the scene.
     if (!valid_result(message, options)) return;
-    if (scene && !replica.restore_result(*scene, message, now())) return;
+    if (scene && !king_mirror.replica.restore_result(*scene, message, now())) return;
     result_epoch = epoch;
     phase = Phase::Result;
     clear_controls();
@@ -309,7 +308,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     paused = false;
     phase = Phase::Lobby;
     king.forget_inputs();
-    replica.clear();
+    king_mirror.replica.clear();
     quit_scene_match(lan_policy_generation < 0 || profiles::active() == reward_profile_id);
     for (auto& m : members)
         if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;

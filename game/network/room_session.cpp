@@ -40,7 +40,7 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     PrivateRoomLink::install();
     auto made = std::make_unique<RoomTransport>();
     transport = add(std::move(made));
-    replica.traffic = &transport->traffic;
+    king_mirror.replica.traffic = &transport->traffic;
     transport->set_process_priority(-60);
     transport->connected.connect([this](std::string peer, std::string host, std::string key) { on_connected(peer, host, key); });
     transport->received.connect([this](std::string sender, Record message) { on_received(sender, message); });
@@ -364,7 +364,7 @@ void RoomSession::leave(const std::string& reason) {
     secret.clear();
     epoch = 0;
     result_epoch = -1;
-    replica.clear();
+    king_mirror.replica.clear();
     quit_scene_match(same_pilot);
     if (reason.empty()) {
         // What the room said ("Salon ouvert…") left with it.

@@ -6,7 +6,7 @@
 // Files: room_session.cpp (state, lifecycle, gates, the update order), room_host.cpp (admission,
 // supervision, the guests' cars), room_guest.cpp (the host's messages, reconnection, controls),
 // room_rounds.cpp (rounds, results, returns, exits, seat lookups). Replication of a King round is
-// `KingReplica`; the results file is `room_results`.
+// `KingMirror` (over `KingReplica`); the results file is `room_results`.
 //
 // Update order: the transport first, then this session, then the scene, every frame; the scene's
 // fixed step first, then this session's. While the session itself calls the scene's start, next
@@ -31,6 +31,7 @@
 #include "engine/core/signal.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/match/slot_input.hpp"
+#include "game/network/king_mirror.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/network/room_king_link.hpp"
 #include "game/network/round_room.hpp"
@@ -97,7 +98,6 @@ public:
     SenderRate packet_rates{RATE_LIMIT};
     bool paused = false;
     std::string status;
-    std::int64_t input_seq = 0;
     double heartbeat_clock = 0.0;
     double last_host_packet = 0.0;
     bool needs_resume = false;
@@ -110,7 +110,6 @@ public:
     bool preparation_go = false;
     Record last_preparation = Record::object();
     bool internal_scene_call = false;
-    InputCadence input_cadence;
     // The build tag this phone speaks; the protocol's own unless a test plays an older build.
     std::string build_tag;
     // The exits written on this phone (keys), for the scene's log and the tests.
@@ -150,7 +149,8 @@ public:
     std::function<std::unique_ptr<ModeRoundView>(const std::string& mode, MatchCore& match, const ModeRoundHooks& hooks)>
         attach_round_views = mode_round_views::attach;
     LanDiscovery* discovery = nullptr;
-    KingReplica replica;
+    // A guest's King rounds: the same mirror as the phone's online client.
+    KingMirror king_mirror;
     // The host's King rounds: their authority (inputs, go, snapshots, race_aux, result,
     // catch-ups) over the room's links to its members.
     RoomKingLink king_link;

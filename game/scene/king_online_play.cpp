@@ -120,17 +120,14 @@ void KingOnlinePlay::begin(const Record& message) {
     in_round_ = true;
     go_ = started_ = personal_pause_ = false;
     group_next_.cancel();
-    replica.clear();
-    cadence_.reset();
-    input_seq_ = 0;
     const Record options = message["options"];
-    KingReplica::prepare_mirror(round_, static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
-    Record profile = RoomSession::round_profile(message["players"], options, round_.active_profile());
-    if (options.contains("bot_levels")) profile["bot_levels"] = options["bot_levels"];
-    guard_ = true;
-    round_.start_game(profile, false, false);
-    guard_ = false;
-    KingReplica::finish_mirror(round_, message["match"]);
+    mirror.begin(round_, options, message["match"], [&] {
+        Record profile = RoomSession::round_profile(message["players"], options, round_.active_profile());
+        if (options.contains("bot_levels")) profile["bot_levels"] = options["bot_levels"];
+        guard_ = true;
+        round_.start_game(profile, false, false);
+        guard_ = false;
+    });
     // The waiting panel stands over the loading round until its first snapshot is drawn.
     if (OnlineWaitingPanel* panel = online_entry(scene_).panel) {
         panel->show_panel(true);
@@ -146,15 +143,13 @@ void KingOnlinePlay::go() {
 }
 
 void KingOnlinePlay::realtime(const Record& message) {
-    if (!in_round_ || message.value("epoch", std::int64_t{-1}) != client_.epoch) return;
-    if (message.value("type", "") == "snapshot") replica.receive(message, now());
-    else replica.receive_aux(message);
+    if (in_round_) mirror.take(message, client_.epoch, now());
 }
 
 void KingOnlinePlay::result(const Record& message) {
     if (!in_round_) return;
-    if (!replica.restore_result(round_, message, now())) return;
-    cadence_.reset();
+    if (!mirror.replica.restore_result(round_, message, now())) return;
+    mirror.reset_controls();
     room_results::cache(message, client_.build);
     personal_pause_ = false;
     if (presentation_) presentation_->flow().show_pause_overlay(false);
@@ -266,7 +261,7 @@ void KingOnlinePlay::show_controls() {
         // The race goes on: the player's car coasts on neutral inputs until the menu closes.
         personal_pause_ = true;
         round_.set_menu_open(true);
-        cadence_.reset();
+        mirror.reset_controls();
         if (presentation_) presentation_->flow().show_pause_overlay(true, true, CONTINUES);
         return;
     }
@@ -327,7 +322,7 @@ void KingOnlinePlay::left(const std::string& reason) {
     in_round_ = go_ = started_ = personal_pause_ = false;
     group_next_.cancel();
     group_id_.clear();
-    replica.clear();
+    mirror.replica.clear();
     if (was_playing) {
         // The server wrote what the round earned: the scene counts no abandon of its own.
         round_.set_session_started(false);
@@ -368,9 +363,9 @@ void KingOnlinePlay::process(double delta) {
         round_.set_meta(KingSnapshot::NETWORK_NOTICE_META, client_.status);
     } else if (in_round_) {
         // Each drawn frame counts the newest snapshot's age, as a room guest's does.
-        replica.traffic = client_.link ? client_.link->traffic() : nullptr;
-        replica.render(round_, delta, t, false);
-        if (go_ && !started_ && replica.rendered_count > 0) {
+        mirror.replica.traffic = client_.link ? client_.link->traffic() : nullptr;
+        mirror.replica.render(round_, delta, t, false);
+        if (go_ && !started_ && mirror.replica.rendered_count > 0) {
             // The first snapshot after the go is on screen: the preparation is over.
             started_ = true;
             if (OnlineWaitingPanel* panel = online_entry(scene_).panel) panel->show_panel(false);
@@ -389,9 +384,8 @@ void KingOnlinePlay::physics_process(double delta) {
     // The same packets as a room guest's: the player's pads and keys, neutral while they may not drive.
     const bool enabled = !personal_pause_ && !round_.menu_open() && round_.match_info().phase == MatchPhase::Racing;
     const SlotInput input = enabled && input_ ? input_->read(0).value_or(SlotInput{}) : SlotInput{};
-    if (!cadence_.sample(input, delta)) return;
-    ++input_seq_;
-    send(InputPacket{input_seq_, input}.framed(Record{{"type", "input"}, {"epoch", client_.epoch}}), false);
+    const Record packet = mirror.input(input, delta, client_.epoch);
+    if (!packet.is_null()) send(packet, false);
 }
 
 KingOnlinePlay* attach_king_online_play(Node& scene, KingRound& round, KingPresentation* presentation, GarageMenu& garage) {

@@ -1,7 +1,7 @@
 // The King online match a search joined, played in the main scene. The King online client speaks
 // the room protocol with the match server; this node gives it the scene: a `begin` builds the
 // round as a room guest builds its host's (the same mirror, HUD and results screen), `go` lets
-// the player drive, the server's snapshots are drawn through the room's replica, and a `result`
+// the player drive, the server's snapshots are drawn through the room guest's mirror, and a `result`
 // shows the results screen, whose XP panel waits for the server's receipt until the pilot's cloud
 // copy has been synced. The phone reports `loaded`, sends its controls while racing and a ping
 // every second (the server counts a silent phone as gone).
@@ -20,9 +20,8 @@
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
 #include "game/match/slot_input.hpp"
-#include "game/network/king_replica.hpp"
+#include "game/network/king_mirror.hpp"
 #include "game/online/group_results.hpp"
-#include "game/session/input_cadence.hpp"
 
 namespace velkstra::game {
 
@@ -56,7 +55,8 @@ public:
     void resume_personal();
     void quit();
 
-    KingReplica replica;
+    /// The round's mirror, a room guest's: the server's snapshots, the player's inputs.
+    KingMirror mirror;
     /// Monotonic seconds; tests install their own.
     std::function<double()> clock;
     /// The friends group's launch the current search was made for ({} for a search of one's
@@ -105,9 +105,7 @@ private:
     std::string profile_id_;
     std::string group_id_;
     Record solo_profile_ = Record::object();
-    InputCadence cadence_;
     std::unique_ptr<InputSource> input_;
-    std::int64_t input_seq_ = 0;
     double ping_clock_ = 0.0;
     group_results::NextRound group_next_;
 };

@@ -112,7 +112,7 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     EXPECT_EQ(guest.session->epoch, 1);
     EXPECT_EQ(guest.session->session_id, host.session->session_id);
     // The guest draws the host's snapshots and never steps its own match.
-    ASSERT_TRUE(run(8, [&] { return guest.scene->round().match_info().phase == MatchPhase::Racing && guest.session->replica.rendered_count > 30; }));
+    ASSERT_TRUE(run(8, [&] { return guest.scene->round().match_info().phase == MatchPhase::Racing && guest.session->king_mirror.replica.rendered_count > 30; }));
     // The go closed its menu so its player drives, yet its round engine stays still: every car
     // frozen, colliding with nothing, no racing step taken.
     EXPECT_TRUE(guest.scene->round().is_room_guest());

@@ -17,6 +17,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/network/king_mirror.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/network/room_king_link.hpp"
 #include "game/network/room_match_transport.hpp"
@@ -600,9 +601,11 @@ public:
     std::unique_ptr<KingAuthority> king;
     double clock = 0.0;
     bool here = true;  ///< whether the owner counts the guest connected
-    // The guest's side.
+    // The guest's side: the mirror a room guest and the phone's online client both run.
     SlotInput guest_input;
-    KingReplica replica;
+    KingMirror mirror;
+    const KingReplica& replica = mirror.replica;
+    std::int64_t guest_epoch = 1;  ///< the round the guest follows
     bool guest_racing = false;
     Record guest_result;
 
@@ -618,8 +621,8 @@ public:
         for (int i = 0; i < static_cast<int>(seconds / STEP + 0.5); ++i) {
             clock += STEP;
             if (guest_racing)
-                ends->guest().send_to(MatchTransport::SERVER,
-                                      InputPacket{++seq_, guest_input}.framed(Record{{"type", "input"}, {"epoch", 1}}), false);
+                if (const Record packet = mirror.input(guest_input, STEP, guest_epoch); !packet.is_null())
+                    ends->guest().send_to(MatchTransport::SERVER, packet, false);
             host_tree.iteration(STEP);
             king->step();
             if (round->match_info().phase == MatchPhase::Finished) king->finish();
@@ -664,13 +667,11 @@ private:
     void guest_received(const Record& m) {
         const std::string type = m.value("type", "");
         if (type == "go") guest_racing = !m.value("paused", false);
-        else if (type == "snapshot") replica.receive(m, clock);
-        else if (type == "race_aux") replica.receive_aux(m);
+        else if (type == "snapshot" || type == "race_aux") mirror.take(m, guest_epoch, clock);
         else if (type == "result") guest_result = m;
     }
 
     CollisionKingBuilder builder_;  // outlives the round, which the tree frees
-    std::int64_t seq_ = 0;
 };
 
 void king_race(KingRun& r) {
@@ -758,6 +759,19 @@ const KingCase KING_CASES[] = {
          return Record{{"lost", lost}, {"taken", king_result_taken(r)}};
      },
      Record{{"lost", true}, {"taken", true}}},
+
+    {"another round's packets",
+     [](KingRun& r) {
+         king_race(r);
+         const std::int64_t before = r.replica.last_tick;
+         r.king->begin(2);  // the host moves on; this guest still follows round 1
+         r.king->go();
+         r.run(1.0);
+         return Record{{"past_old_tick", r.king->tick() > before},
+                       {"nothing_taken", r.replica.last_tick == before},
+                       {"drives", r.drives()}};
+     },
+     Record{{"past_old_tick", true}, {"nothing_taken", true}, {"drives", false}}},
 };
 
 TEST(AuthorityTransports, EveryKingCaseEndsAlikeOnEveryTransport) {
