@@ -221,7 +221,7 @@ class LanRoomOnPhoneNetworks(unittest.TestCase):
             self.assertEqual(len({r[0]["id"] for r in rounds}), 1, [r[0]["id"] for r in rounds])
             self.assertEqual(sum(1 for n in rounds[0][0]["names"] if not n.startswith("[BOT] ")), len(members))
         # Each member's pilot took the round's XP once: all it holds is this mode's, and the
-        # round's own commit (its gain, which an idle duel may leave at 0) is the whole of it.
+        # round's own commit (its gain, which an idle pilot may leave at 0) is the whole of it.
         for phone in members:
             xp = ledger_xp(phone.data)
             self.assertEqual(len(xp), 1, (phone.name, xp))
@@ -229,7 +229,9 @@ class LanRoomOnPhoneNetworks(unittest.TestCase):
             self.assertEqual(last.get("status"), "committed", (phone.name, xp))
             self.assertEqual(last.get("gain"), total, (phone.name, xp))
             self.assertEqual(xp[0].get("modes"), {shape["ledger"]: total}, (phone.name, xp))
-            if mode != "fugitif":
+            # The scripts do not drive: a car no bot pushed 5 m earns nothing (the activity rule),
+            # which the commit says; any other round gives its XP.
+            if mode != "fugitif" and last.get("eligible") is not False:
                 self.assertGreater(total, 0, (phone.name, xp))
         for guest in turned_away:
             lobby = read(guest.file("nearby.json"))
