@@ -109,12 +109,43 @@ bool per_pilot(std::string_view base, std::string_view prefix) {
     return pilot_id::names_pilot(id);
 }
 
+// The pilot registry and pilot files are sealed: their writer puts a first and a last section
+// around the record, so a file cut at any line end (which still parses and may keep every key
+// readers need) tells itself from a whole one. Files written before the seal have neither.
+constexpr std::string_view SEAL_HEAD = "record";
+constexpr std::string_view SEAL_TAIL = "record_end";
+constexpr std::string_view SEAL_KEY = "sealed";
+
+bool sealed_kind(std::string_view name) {
+    const fs::path rel(name);
+    if (rel.has_parent_path()) return false;
+    const std::string base = rel.filename().string();
+    return base == "pilots.cfg" || per_pilot(base, "pilot_");
+}
+
+// The record as written: the seal's sections first and last, the record's own in their order.
+std::string sealed_text(const ConfigFile& settings) {
+    ConfigFile out;
+    out.set_value(SEAL_HEAD, SEAL_KEY, true);
+    for (const auto& section : settings.sections()) {
+        if (section == SEAL_HEAD || section == SEAL_TAIL) continue;
+        for (const auto& key : settings.section_keys(section)) out.set_value(section, key, settings.get_value(section, key));
+    }
+    out.set_value(SEAL_TAIL, SEAL_KEY, true);
+    return out.encode_to_text();
+}
+
 LoadedConfig try_file(std::string_view name, const fs::path& path, std::size_t max_bytes, LoadSource as) {
     LoadedConfig r;
     const auto kept = held.find(path);
     const auto status = kept != held.end() ? r.config.parse(kept->second, max_bytes) : r.config.load(path, max_bytes);
     if (status.ok && complete(name, r.config)) {
         r.source = as;
+        // The seal belongs to the file, not to the record its readers and the cloud see.
+        if (sealed_kind(name)) {
+            r.config.erase_section(SEAL_HEAD);
+            r.config.erase_section(SEAL_TAIL);
+        }
     } else {
         r.config.clear();
         r.source = status.reason == "absent" ? LoadSource::Absent : LoadSource::Unreadable;
@@ -181,6 +212,8 @@ bool complete(std::string_view name, const ConfigFile& settings) {
     const std::string base = rel.filename().string();
     if (base == "pilots.cfg")
         return settings.get_value("pilots", "ids").is_array() && settings.get_value("pilots", "active").is_string();
+    // A sealed file that lost its last section was cut short, whatever keys it kept.
+    if (sealed_kind(base) && settings.has_section(SEAL_HEAD) && !settings.has_section(SEAL_TAIL)) return false;
     if (per_pilot(base, "pilot_"))
         return settings.get_value("driver", "name").is_string();
     if (per_pilot(base, "achievements_")) return settings.get_value("progress", "data").is_object();
@@ -261,7 +294,7 @@ Status save_config(const ConfigFile& settings, std::string_view name) {
     if (target.empty()) return Status::InvalidParameter;
     // What this program writes always reads back as whole, so a file that does not was damaged.
     if (!complete(name, settings)) return Status::InvalidData;
-    const std::string text = settings.encode_to_text();
+    const std::string text = sealed_kind(name) ? sealed_text(settings) : settings.encode_to_text();
 
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);

@@ -15,6 +15,9 @@
 // A record file whose kind is known (the pilot registry, pilot files, ledgers) must also hold the
 // keys every writer of that kind writes (`complete`): a file cut at a line end still parses but
 // has lost them, and it reads, and is kept aside, as damaged, so the backup stays the good copy.
+// The pilot registry and pilot files are also sealed: written between a first section `record`
+// and a last one `record_end`, so one cut at any line end lost its last section and reads as
+// damaged too. Readers never see the seal's sections.
 //
 // Reading tells "absent" (neither the target nor its backup exists: the caller may start from
 // defaults) from "unreadable" (something exists but nothing parses: the caller must refuse and

@@ -9,6 +9,11 @@ namespace {
 
 class OnlineConfigTest : public ::testing::Test {
 protected:
+    // Tests of the online services that ran before in this process may have set both.
+    void SetUp() override {
+        unsetenv("VELKSTRA_PUBLIC_HOST");
+        unsetenv("VELKSTRA_SERVER_KEY");
+    }
     void TearDown() override {
         os::set_user_args({});
         os::set_feature("debug", debug);

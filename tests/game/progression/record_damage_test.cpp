@@ -60,9 +60,9 @@ const std::vector<Damage>& damages() {
          }},
         {"cut mid-line", cut_mid_line},
         {"cut at a line end", [](const std::string& t) { return t.substr(0, t.find('\n') + 1); }},
-        // Still parses, but lost what every file of its kind holds. (A pilot file cut after its
-        // name line, or a one-key summary, cannot be told from a whole one.)
-        {"cut after its first key", cut_after_first_key, {"pilot registry", "ledger"}},
+        // Still parses, but lost what every file of its kind holds, or the seal's last section.
+        // (A one-key summary cut after its key cannot be told from a whole one.)
+        {"cut after its first key", cut_after_first_key, {"pilot registry", "pilot file", "ledger"}},
         {"zero bytes", [](const std::string&) { return std::string(); }},
         {"deep nesting", [](const std::string& t) { return t + "x=" + std::string(100000, '[') + std::string(100000, ']') + "\n"; }},
         {"bad UTF-8 in a value", [](const std::string& t) { return t + "bad=\"\xC3\x28\xFF\"\n"; }},
