@@ -9,7 +9,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/catalog/vehicle_metas.hpp"
-#include "game/dressing/pilot_dress.hpp"
+#include "game/car_view/pilot_dress.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/truck_rig.hpp"
@@ -17,7 +17,7 @@
 #include "game/fugitif_view/truck_cosmetics.hpp"
 #include "game/progression/pilot_session.hpp"
 #include "game/trailer/ramp_entry.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/world/props.hpp"
 

@@ -9,7 +9,7 @@
 #include "game/fugitif/truck_rig.hpp"
 #include "game/fugitif_view/fugitif_looks.hpp"
 #include "game/fugitif_view/truck_cosmetics.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 
 namespace velkstra::game {
