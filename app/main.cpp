@@ -37,7 +37,8 @@
 #include "game/diagnostics/crash_trace.hpp"
 #include "game/diagnostics/profiler.hpp"
 #include "game/diagnostics/report_upload.hpp"
-#include "game/dressing/car_cosmetics.hpp"
+#include "game/car_view/boost_effects.hpp"
+#include "game/car_view/car_cosmetics.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/fugitif_view/fugitif_room_views.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
@@ -61,7 +62,7 @@
 #include "game/server/relay_standin_link.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/progression/vehicle_ownership.hpp"
 
 using namespace velkstra;
@@ -292,6 +293,8 @@ int main(int argc, char** argv) {
     game::fugitif_room_views::install();
     // Every car model built from here on wears its number, livery and sticker.
     game::car_cosmetics::install();
+    // and shows its boosts' flames and slipstream streaks.
+    game::boost_effects::install();
     // The results pieces show the garage's avatars and portraits and the badge browser's art.
     game::result_pictures::install();
 

@@ -34,6 +34,8 @@ inline constexpr std::string_view WHEELBASE = "wheelbase";
 inline constexpr std::string_view WHEEL_RADIUS = "wheel_radius";
 inline constexpr std::string_view WHEEL_CONTACT_POSITIONS = "wheel_contact_positions";
 inline constexpr std::string_view WHEEL_CONTACT_RADII = "wheel_contact_radii";
+// The racing number the body was built with, as its label reads ("07"); the view shows it.
+inline constexpr std::string_view RACE_NUMBER = "race_number";
 // Written by the mode that builds the car: the pilot's looks.
 inline constexpr std::string_view PILOT_VISUAL = "pilot_visual";
 

@@ -59,8 +59,8 @@ double height_at(const Vector3& point) {
     return height * (1.0 - smooth(0.8, 1.0, edge));
 }
 
-SurfaceArrays mesh_arrays() {
-    SurfaceArrays out;
+Relief relief() {
+    Relief out;
     std::map<std::tuple<float, float, float>, std::uint32_t> index;
     auto vertex = [&](int ring, int segment) {
         const double radius = static_cast<double>(ring) / RINGS;
@@ -71,10 +71,7 @@ SurfaceArrays mesh_arrays() {
         p.y = static_cast<float>(height_at(p));
         const auto key = std::make_tuple(p.x, p.y, p.z);
         auto [it, fresh] = index.try_emplace(key, static_cast<std::uint32_t>(out.vertices.size()));
-        if (fresh) {
-            out.vertices.push_back(p);
-            out.uvs.emplace_back(p.x, p.z);
-        }
+        if (fresh) out.vertices.push_back(p);
         return it->second;
     };
     for (int r = 0; r < RINGS; ++r) {
@@ -87,15 +84,14 @@ SurfaceArrays mesh_arrays() {
             if (r > 0) out.indices.insert(out.indices.end(), {q[0], q[3], q[2]});
         }
     }
-    out.generate_normals();
     return out;
 }
 
 void build(StaticBody3D& ground) {
-    const SurfaceArrays arrays = mesh_arrays();
+    const Relief grid = relief();
     std::vector<Vector3> faces;
-    faces.reserve(arrays.indices.size());
-    for (std::uint32_t i : arrays.indices) faces.push_back(arrays.vertices[i]);
+    faces.reserve(grid.indices.size());
+    for (std::uint32_t i : grid.indices) faces.push_back(grid.vertices[i]);
     ground.add(std::make_unique<CollisionShape3D>("DuneCollider0", ConcavePolygonShape3D::make(std::move(faces))));
 }
 

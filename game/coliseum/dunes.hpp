@@ -1,12 +1,14 @@
 // The dune relief: on the "dune" floor the arena is a field of seven sand ridges that merge
-// smoothly. A height function of the horizontal position, one mesh built from it that is both the
-// visible floor and the ground body's collision shape, and nothing random: every device builds
-// the same shape. The height is exactly 0 on and outside the ellipse RELIEF_RADII, so cars pass
+// smoothly. A height function of the horizontal position, one triangle grid built from it that is
+// both the ground body's collision shape and, in the view, the visible floor, and nothing random:
+// every device builds the same shape. The height is exactly 0 on and outside the ellipse RELIEF_RADII, so cars pass
 // onto the flat ground box without a step.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/math/vector3.hpp"
-#include "engine/render/mesh.hpp"
 
 namespace velkstra {
 class StaticBody3D;
@@ -20,8 +22,14 @@ inline constexpr int RINGS = 64;
 inline constexpr int SEGMENTS = 128;
 
 double height_at(const Vector3& point);
-// 16,256 indexed triangles over the whole arena ellipse; texture coordinates are world x and z.
-SurfaceArrays mesh_arrays();
+
+// The relief's triangles: every vertex once, three indices a triangle, each wound to face up.
+struct Relief {
+    std::vector<Vector3> vertices;
+    std::vector<std::uint32_t> indices;
+};
+// 16,256 indexed triangles over the whole arena ellipse.
+Relief relief();
 // Adds the relief's collider "DuneCollider0" (the view lays the mesh over it as "DuneRelief").
 void build(StaticBody3D& ground);
 

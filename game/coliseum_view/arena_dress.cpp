@@ -10,7 +10,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum_view/arena_looks.hpp"
-#include "game/dressing/pilot_dress.hpp"
+#include "game/car_view/pilot_dress.hpp"
 #include "game/models/model_kit.hpp"
 #include "game/world/surface_effects.hpp"
 

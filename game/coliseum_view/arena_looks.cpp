@@ -135,9 +135,21 @@ MeshInstance3D* add_mesh(Node& parent, const std::string& name, SurfaceArrays ar
     return parent.add(std::make_unique<MeshInstance3D>(name, mesh));
 }
 
+// The relief's grid drawn as it collides: texture coordinates are world x and z, smooth normals.
+SurfaceArrays dune_arrays() {
+    dunes::Relief grid = dunes::relief();
+    SurfaceArrays arrays;
+    arrays.uvs.reserve(grid.vertices.size());
+    for (const Vector3& p : grid.vertices) arrays.uvs.emplace_back(p.x, p.z);
+    arrays.vertices = std::move(grid.vertices);
+    arrays.indices = std::move(grid.indices);
+    arrays.generate_normals();
+    return arrays;
+}
+
 void dress_dunes(StaticBody3D& ground) {
     auto mesh = std::make_shared<Mesh>();
-    mesh->add_surface_from_arrays(PrimitiveType::Triangles, dunes::mesh_arrays(), floor_material("dune"));
+    mesh->add_surface_from_arrays(PrimitiveType::Triangles, dune_arrays(), floor_material("dune"));
     auto* holder = ground.emplace_child<Node3D>("DuneRelief");
     holder->add(std::make_unique<MeshInstance3D>("DuneMesh", mesh));
 }

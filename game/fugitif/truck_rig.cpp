@@ -286,7 +286,7 @@ void TruckRig::step(const FugitifTrack& course, double dt) {
 void TruckRig::update_visuals(double dt, std::optional<Vector3> tractor_velocity) {
     if (tractor)
         speed = tractor_velocity.value_or(tractor->linear_velocity()).dot(-tractor->global_transform().basis.z().normalized());
-    if (looks) looks->animate(*this, dt);
+    if (looks_) looks_->animate(*this, dt);
 }
 
 void TruckRig::eliminate(const std::string& why) {

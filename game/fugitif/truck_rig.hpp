@@ -14,8 +14,8 @@
 // eliminated rig never steps again. `grounded` is the number of tractor rays that touched at the
 // last step, and below 2 the engine, brake, reverse, defences and hitch stabiliser do nothing.
 // A render-only replica never calls `step`, only `update_visuals`. The rig carries no looks of its
-// own: a view dresses it (fugitif_view/fugitif_looks) and animates what it dressed through
-// `looks`, told after each refresh of `speed`.
+// own: a view dresses it (fugitif_view/fugitif_looks), hands it the looks with `attach_looks` and
+// animates what it dressed (its wheels among them) when told after each refresh of `speed`.
 #pragma once
 
 #include <memory>
@@ -73,8 +73,6 @@ public:
     int grounded = 0;
     bool deck_engaged = false;
     int ejections = 0;
-    // The dressed wheels' pivots (empty until a view dresses the rig).
-    std::vector<Node3D*> wheels;
     double distance = 0.0;
     UsefulDistance distance_measure;
     double flipped_time = 0.0;
@@ -86,8 +84,6 @@ public:
     bool last_defense_applied = false;
     Vector3 driving_accel;
     std::string driving_kind;
-    // The looks of a dressed rig; none on a rig no view dressed (the server, the tests).
-    std::unique_ptr<TruckLooks> looks;
 
     // Creates the bodies, colliders and the hitch of truck `index` with the tractor at `pose`.
     void build(int index, const Transform3D& pose);
@@ -98,6 +94,11 @@ public:
     void update_visuals(double dt, std::optional<Vector3> tractor_velocity = std::nullopt);
     // Ends the rig once; later calls change nothing.
     void eliminate(const std::string& why);
+
+    // The looks a view dressed the rig in, told after each refresh of `speed` from then on.
+    void attach_looks(std::unique_ptr<TruckLooks> looks) { looks_ = std::move(looks); }
+    // None on a rig no view dressed (the server, the tests).
+    const TruckLooks* looks() const { return looks_.get(); }
 
     // Velocity of `body`'s material at a world point.
     static Vector3 point_velocity(const RigidBody3D& body, const Vector3& point);
@@ -111,6 +112,8 @@ public:
     bool boost_active() const { return resources.action == "boost" && resources.phase == "active"; }
 
 private:
+    std::unique_ptr<TruckLooks> looks_;
+
     VehicleBody* create_body(const std::string& label, double mass);
     void build_trailer_colliders();
     void drive(const FugitifTrack& course, double dt);

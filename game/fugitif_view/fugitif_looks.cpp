@@ -9,7 +9,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/catalog/vehicle_metas.hpp"
-#include "game/dressing/pilot_dress.hpp"
+#include "game/car_view/pilot_dress.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/truck_rig.hpp"
@@ -17,7 +17,7 @@
 #include "game/fugitif_view/truck_cosmetics.hpp"
 #include "game/progression/pilot_session.hpp"
 #include "game/trailer/ramp_entry.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/world/props.hpp"
 
@@ -31,8 +31,10 @@ Vector3 vec(double x, double y, double z) { return Vector3(float(x), float(y), f
 // The wheel spin and the brake lamps of a dressed rig.
 class DressedTruck : public TruckLooks {
 public:
+    explicit DressedTruck(std::vector<Node3D*> wheels) : wheels(std::move(wheels)) {}
+
     void animate(TruckRig& rig, double dt) override {
-        for (Node3D* wheel : rig.wheels) {
+        for (Node3D* wheel : wheels) {
             auto* roll = dynamic_cast<Node3D*>(wheel->find_child("Roll"));
             if (roll)
                 roll->set_transform(roll->transform().rotated_local(Vector3::right(), float(-rig.speed * dt / TruckRig::WHEEL_RADIUS)));
@@ -40,6 +42,8 @@ public:
         const bool lit = rig.brake_visual || rig.resources.phase == "warning" || rig.defense_running("brake");
         set_lamps(rig, lit ? 2.0f : cartoon_models::LAMP_REST_ENERGY);
     }
+
+    const std::vector<Node3D*> wheels;
 
 private:
     static void set_lamps(TruckRig& rig, float energy) {
@@ -75,7 +79,7 @@ VehicleParts dress_pursuer(Node3D& body, const VehicleParts& legacy, int model, 
 }  // namespace
 
 void dress_truck(TruckRig& rig, ModelFactory& kit, const Record& pilot) {
-    if (!rig.tractor || !rig.trailer || rig.looks) return;
+    if (!rig.tractor || !rig.trailer || rig.looks()) return;
     const Color colour = Color::hex(rig.slot == 0 ? "#FF6B35" : "#168DCE");
     for (int side : {-1, 1}) {
         const auto points = ramp_entry::curb_points(side, cfg::DECK_WIDTH, cfg::DECK_LENGTH, cfg::DECK_TOP);
@@ -85,15 +89,15 @@ void dress_truck(TruckRig& rig, ModelFactory& kit, const Record& pilot) {
         rig.trailer->add(std::make_unique<MeshInstance3D>(ramp_entry::CURB_NODE_NAME, props::route_mesh(ramp_entry::curb_mesh(points), material)));
     }
     const cartoon_models::RigParts parts = cartoon_models::attach_rig(*rig.tractor, *rig.trailer, {});
+    std::vector<Node3D*> wheels;
     if (parts.ok) {
-        rig.wheels = parts.wheels;
+        wheels = parts.wheels;
         if (auto* platform = rig.trailer->find_child_as<Node3D>(cartoon_models::TRAILER_ROOT, false))
             cartoon_models::widen_ramp_visual(*platform, cfg::RAMP_WIDTH, cfg::DECK_LENGTH / 2, cfg::RAMP_LENGTH);
         if (pilot.is_object() && !pilot.empty()) truck_cosmetics::apply(rig.tractor, rig.trailer, pilot);
     } else {
         // Without the model files the rig still shows as boxes (attach_rig logged why).
-        const std::vector<Node3D*> pivots = add_box_truck(kit, *rig.tractor, *rig.trailer, colour);
-        rig.wheels.insert(rig.wheels.end(), pivots.begin(), pivots.end());
+        wheels = add_box_truck(kit, *rig.tractor, *rig.trailer, colour);
     }
     for (VehicleBody* body : {rig.tractor, rig.trailer}) {
         MeshInstance3D* mark = kit.box(body, vec(0.09, 0.2, 1.2), vec(-1.25, 1.05, 0), colour);
@@ -110,7 +114,12 @@ void dress_truck(TruckRig& rig, ModelFactory& kit, const Record& pilot) {
     label->billboard = BillboardMode::Enabled;
     label->set_position(vec(0, 3.3, 0));
     rig.tractor->add(std::move(label));
-    rig.looks = std::make_unique<DressedTruck>();
+    rig.attach_looks(std::make_unique<DressedTruck>(std::move(wheels)));
+}
+
+std::vector<Node3D*> dressed_wheels(const TruckRig& rig) {
+    const auto* dressed = dynamic_cast<const DressedTruck*>(rig.looks());
+    return dressed ? dressed->wheels : std::vector<Node3D*>{};
 }
 
 void dress(FugitifMatch& match) {

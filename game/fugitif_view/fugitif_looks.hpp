@@ -7,7 +7,13 @@
 // (the server, the tests, a headless run) plays the same.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/record.hpp"
+
+namespace velkstra {
+class Node3D;
+}
 
 namespace velkstra::game {
 
@@ -21,6 +27,8 @@ namespace fugitif_looks {
 void dress(FugitifMatch& match);
 // Dresses one rig in `pilot`'s public card (may be empty) with the models of `kit`.
 void dress_truck(TruckRig& rig, ModelFactory& kit, const Record& pilot);
+// The wheel pivots a dressed rig turns as it drives (none on a rig this view did not dress).
+std::vector<Node3D*> dressed_wheels(const TruckRig& rig);
 
 }  // namespace fugitif_looks
 

@@ -12,9 +12,9 @@
 #include "game/cosmetics/livery_catalog.hpp"
 #include "game/cosmetics/marking.hpp"
 #include "game/cosmetics/sticker_catalog.hpp"
-#include "game/dressing/cosmetic_materials.hpp"
-#include "game/dressing/sticker_placement.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cosmetic_materials.hpp"
+#include "game/car_view/sticker_placement.hpp"
+#include "game/car_view/cartoon_models.hpp"
 
 namespace velkstra::game::truck_cosmetics {
 namespace {

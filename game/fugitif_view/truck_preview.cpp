@@ -16,7 +16,7 @@
 #include "game/fugitif_view/box_truck.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif_view/truck_cosmetics.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/vehicles/model_factory.hpp"
 

@@ -15,10 +15,10 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/render/sub_viewport.hpp"
 #include "game/catalog/car_paint.hpp"
-#include "game/dressing/car_cosmetics.hpp"
+#include "game/car_view/car_cosmetics.hpp"
 #include "game/garage/garage_layout.hpp"
 #include "game/garage/preview_framing.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 
 namespace velkstra::game {

@@ -24,7 +24,7 @@
 #include "game/login/google_button.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 
 namespace velkstra::game {

@@ -52,7 +52,7 @@
 #include "game/presentation/track_lighting.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/trailer/trailer_pose.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/world/surface_effects.hpp"
 #include "engine/core/log.hpp"
 #include "game/catalog/vehicle_metas.hpp"

@@ -7,8 +7,6 @@
 #include "engine/math/mathf.hpp"
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
-#include "engine/render/label_3d.hpp"
-#include "engine/render/material.hpp"
 #include "game/catalog/car_number.hpp"
 #include "game/vehicles/special_vehicles.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
@@ -36,11 +34,6 @@ int checked_model_id(int model_id) {
     if (model_id >= 0 && model_id < vehicle_catalog::COUNT) return model_id;
     log::warning("vehicle id " + std::to_string(model_id) + " is unknown; building model 0");
     return 0;
-}
-
-std::shared_ptr<StandardMaterial3D> ModelFactory::mat(const Color& color, double metal, double roughness, bool glow) {
-    // The world side only ever caches standard materials.
-    return std::static_pointer_cast<StandardMaterial3D>(ModelKit::mat(color, metal, roughness, glow));
 }
 
 CollisionShape3D* ModelFactory::solid_box(Node& body, const Vector3& size, const Vector3& position) {
@@ -116,17 +109,10 @@ Node3D* ModelFactory::wheel(Node& parent, const Vector3& position, double radius
     return parent.add(std::move(pivot));
 }
 
-void ModelFactory::race_number(Node& body, const std::string& text) {
-    auto label = std::make_unique<Label3D>("RaceNumber");
-    label->text = text;
-    label->hide();
-    body.add(std::move(label));
-}
-
 VehicleParts ModelFactory::build_body(Node3D& body, int model_id, const std::string& number_label) {
     const vehicle_colliders::VehicleShape& shape = vehicle_colliders::vehicle(model_id);
     vehicle_colliders::add_colliders(body, shape.colliders);
-    race_number(body, number_label);
+    body.set_meta(vehicle_metas::RACE_NUMBER, number_label);
     VehicleParts parts;
     for (std::size_t i = 0; i < shape.wheels.size(); ++i) {
         const vehicle_colliders::Wheel& w = shape.wheels[i];

@@ -2,9 +2,9 @@
 // (box, convex, capsule, and one cylinder per wheel), wheel pivots, and the physical bodies of
 // the fourteen cars and of the tow truck (their colliders, wheel centres and metas are those of
 // vehicle_colliders). Everything a player sees of a car comes from its
-// cartoon model file: the builder leaves colliders, geometry metas, the hidden "RaceNumber"
-// label and the procedural wheel pivots, then hands the body to the cartoon step, which puts the
-// model on and answers the model's own pivots.
+// cartoon model file: the builder leaves colliders, geometry metas (the racing number among them)
+// and the procedural wheel pivots, then hands the body to the cartoon step, which puts the model
+// on and answers the model's own pivots. Without a cartoon step (a headless host) nothing is drawn.
 //
 // Body axes: x right, y up, front towards −z. Every car's wheels touch y = −0.5 of its body
 // frame; the tow truck's origin is at ground level.
@@ -30,7 +30,6 @@ class CollisionObject3D;
 class CollisionShape3D;
 class Node;
 class Node3D;
-class StandardMaterial3D;
 }  // namespace velkstra
 
 namespace velkstra::game {
@@ -48,10 +47,6 @@ public:
 
     CartoonStep cartoon_step;
     TruckCartoonStep truck_cartoon_step;
-
-    // The cached standard material of the world side, typed as what it is.
-    std::shared_ptr<StandardMaterial3D> mat(const Color& color, double metal = 0.0, double roughness = 0.65,
-                                            bool glow = false);
 
     using ModelKit::rod;
     using ModelKit::solid_box;
@@ -74,8 +69,6 @@ public:
     static void cabin(Node& body, const std::vector<Vector3>& lower, const std::vector<Vector3>& upper);
     // A wheel pivot at the position with its "Roll" child; its `wheel_radius` key holds the radius.
     static Node3D* wheel(Node& parent, const Vector3& position, double radius, double width = 0.28);
-    // The hidden racing-number label "RaceNumber" with the text of the number.
-    static void race_number(Node& body, const std::string& text);
 
     // --- vehicles ---
     // Turns an empty collision body into vehicle `model_id` (0-13; any other id builds 0).
@@ -88,7 +81,7 @@ public:
     // Ids 0-4, built here before the cartoon step.
     static VehicleParts build_base(Node3D& body, int model_id, int driver_id, int racing_number);
     // What every builder does with its vehicle's entry of vehicle_colliders: the colliders, the
-    // "RaceNumber" label with `number_label`, a procedural pivot at each wheel centre (wheel
+    // racing number `number_label` (vehicle_metas::RACE_NUMBER), a procedural pivot at each wheel centre (wheel
     // order) and the geometry metas. Returns the pivots; the fronts are those of slots 0 and 2.
     static VehicleParts build_body(Node3D& body, int model_id, const std::string& number_label);
 

@@ -28,7 +28,7 @@
 #include "game/cosmetics/livery_catalog.hpp"
 #include "game/cosmetics/number_atlas.hpp"
 #include "game/cosmetics/sticker_catalog.hpp"
-#include "game/dressing/sticker_placement.hpp"
+#include "game/car_view/sticker_placement.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/files.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "tools/model_gen/vehicle_designs.hpp"
 
 namespace {

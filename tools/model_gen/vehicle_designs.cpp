@@ -7,7 +7,7 @@
 #include "game/trailer/deck_geometry.hpp"
 #include "game/trailer/ramp_entry.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 
 namespace velkstra::model_gen {
 namespace {

@@ -239,9 +239,13 @@ TEST(DuneRelief, ShapeAndRim) {
     }
     EXPECT_NEAR(highest, 4.74, 0.1);
     EXPECT_LT(top.distance_to({-4, 0, -18}), 4.0f);
-    const SurfaceArrays mesh = dunes::mesh_arrays();
-    EXPECT_EQ(mesh.indices.size() / 3, 16256u);
-    EXPECT_GT(mesh.normals[0].y, 0.9f);  // faces up
+    const dunes::Relief grid = dunes::relief();
+    ASSERT_EQ(grid.indices.size(), 3u * 16256u);
+    for (std::size_t t = 0; t < grid.indices.size(); t += 3) {  // every triangle faces up
+        const Vector3& a = grid.vertices[grid.indices[t]];
+        const Vector3 normal = (grid.vertices[grid.indices[t + 1]] - a).cross(grid.vertices[grid.indices[t + 2]] - a);
+        ASSERT_GT(normal.y, 0.0f) << "triangle " << t / 3;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "engine/render/cpu_particles_3d.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum_view/arena_dress.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/drive_rules.hpp"
 #include "game/world/surface_effects.hpp"
 

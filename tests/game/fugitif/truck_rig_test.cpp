@@ -82,7 +82,7 @@ TEST(TruckRigTest, BuildsTheDeckRampAndHitch) {
     EXPECT_EQ(f.rig->trailer->shape_nodes().size(), 17u);
     // Trailer 5 m behind the tractor; undressed, it has no wheels to turn.
     EXPECT_NEAR(f.rig->trailer->global_position().distance_to(f.rig->tractor->global_position()), 5.0f, 1e-3f);
-    EXPECT_TRUE(f.rig->wheels.empty());
+    EXPECT_EQ(f.rig->looks(), nullptr);
     f.run(1.0);
     EXPECT_EQ(f.rig->grounded, 4);
     EXPECT_TRUE(f.rig->alive);

@@ -9,7 +9,7 @@
 #include "game/fugitif/truck_rig.hpp"
 #include "game/fugitif_view/fugitif_looks.hpp"
 #include "game/fugitif_view/truck_cosmetics.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 
 namespace velkstra::game {
@@ -42,8 +42,8 @@ TEST(FugitifLooks, OnlyADressedRigIsDrawnAndItWearsTheCard) {
     fugitif_looks::dress_truck(*drawn, models, card);
 
     EXPECT_EQ(count_drawn(*headless), 0);
-    EXPECT_TRUE(headless->wheels.empty());
-    EXPECT_EQ(headless->looks, nullptr);
+    EXPECT_EQ(headless->looks(), nullptr);
+    EXPECT_TRUE(fugitif_looks::dressed_wheels(*headless).empty());
     EXPECT_EQ(headless->tractor->shape_nodes().size(), drawn->tractor->shape_nodes().size());
     EXPECT_EQ(headless->trailer->shape_nodes().size(), drawn->trailer->shape_nodes().size());
 
@@ -51,8 +51,9 @@ TEST(FugitifLooks, OnlyADressedRigIsDrawnAndItWearsTheCard) {
     auto* platform = drawn->trailer->find_child_as<Node3D>(cartoon_models::TRAILER_ROOT, false);
     ASSERT_NE(cab, nullptr);
     ASSERT_NE(platform, nullptr);
-    ASSERT_EQ(drawn->wheels.size(), 8u);
-    for (Node3D* wheel : drawn->wheels) EXPECT_NE(wheel->find_child("Roll", false), nullptr) << wheel->name();
+    const std::vector<Node3D*> wheels = fugitif_looks::dressed_wheels(*drawn);
+    ASSERT_EQ(wheels.size(), 8u);
+    for (Node3D* wheel : wheels) EXPECT_NE(wheel->find_child("Roll", false), nullptr) << wheel->name();
     auto* label = drawn->tractor->find_child_as<Label3D>("DriverLabel", false);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text, "P2 · Léa");

@@ -11,8 +11,8 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/cosmetics/livery_catalog.hpp"
-#include "game/dressing/cosmetic_materials.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cosmetic_materials.hpp"
+#include "game/car_view/cartoon_models.hpp"
 
 namespace velkstra::game {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/render/gltf_loader.hpp"
 #include "engine/physics/physics_scene.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/render/material.hpp"
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
-#include "engine/render/label_3d.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/vehicles/special_vehicles.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
@@ -43,10 +43,9 @@ std::vector<CollisionShape3D*> wheels_of(const VehicleBody& body) {
 
 double meta(const VehicleBody& body, std::string_view key) { return vehicle_metas::real(body.meta(), key, NAN); }
 
-const std::string& label_text(const VehicleBody& body) {
-    static const std::string none;
-    auto* label = body.find_child_as<Label3D>("RaceNumber", false);
-    return label ? label->text : none;
+std::string number_text(const VehicleBody& body) {
+    const Record number = body.get_meta(vehicle_metas::RACE_NUMBER, Record());
+    return number.is_string() ? number.get<std::string>() : "(none)";
 }
 
 }  // namespace
@@ -149,7 +148,7 @@ TEST(VehicleModels, OnlyTheBigFourListTheirOwnWheelContacts) {
     EXPECT_EQ(radii, Record::array({0.47, 0.6, 0.47, 0.6}));
 }
 
-TEST(VehicleModels, RacingNumberLabels) {
+TEST(VehicleModels, RacingNumbers) {
     const struct {
         int model, driver, number;
         const char* text;
@@ -158,10 +157,8 @@ TEST(VehicleModels, RacingNumberLabels) {
     };
     for (const auto& c : cases) {
         auto b = build(c.model, c.driver, c.number);
-        EXPECT_EQ(label_text(*b->body), c.text) << c.model << " " << c.number;
-        auto* label = b->body->find_child_as<Label3D>("RaceNumber", false);
-        ASSERT_NE(label, nullptr);
-        EXPECT_FALSE(label->is_visible()) << "the number shows as a marking on the model";
+        EXPECT_EQ(number_text(*b->body), c.text) << c.model << " " << c.number;
+        EXPECT_EQ(b->body->find_child("RaceNumber", false), nullptr) << "the view draws the number";
     }
 }
 
@@ -256,6 +253,8 @@ TEST(VehicleModels, MaterialsAreSharedByKey) {
     EXPECT_EQ(factory.mat(red), factory.mat(red));
     EXPECT_NE(factory.mat(red), factory.mat(red, 0.0, 0.4));
     EXPECT_NE(factory.mat(red), factory.mat(red, 0.0, 0.65, true));
-    EXPECT_TRUE(factory.mat(red, 0.0, 0.65, true)->emission_enabled);
+    const auto glowing = std::dynamic_pointer_cast<StandardMaterial3D>(factory.mat(red, 0.0, 0.65, true));
+    ASSERT_TRUE(glowing);
+    EXPECT_TRUE(glowing->emission_enabled);
     EXPECT_EQ(factory.material_count(), 3u);
 }

@@ -1,4 +1,4 @@
-#include "game/dressing/cosmetic_materials.hpp"
+#include "game/car_view/cosmetic_materials.hpp"
 
 #include <unordered_map>
 

@@ -1,4 +1,4 @@
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "support/temp_dir.hpp"
@@ -61,11 +62,11 @@ std::set<std::string> material_names(Node& root) {
     return names;
 }
 
-// A car body as the builders leave it: a collider, the number label, one procedural mesh.
+// A car body as the builders leave it: a collider, its racing number, one procedural mesh.
 std::unique_ptr<Node3D> procedural_car(const std::string& number = "07") {
     auto body = std::make_unique<StaticBody3D>("Car");
     body->emplace_child<CollisionShape3D>("Hull", BoxShape3D::make({1, 1, 1}));
-    body->emplace_child<Label3D>("RaceNumber")->text = number;
+    body->set_meta(vehicle_metas::RACE_NUMBER, number);
     body->emplace_child<MeshInstance3D>("Shell", std::make_shared<BoxMesh>());
     return body;
 }

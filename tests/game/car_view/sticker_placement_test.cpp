@@ -1,5 +1,5 @@
 // Where decals go and the decal parameters a paint material receives.
-#include "game/dressing/sticker_placement.hpp"
+#include "game/car_view/sticker_placement.hpp"
 
 #include <gtest/gtest.h>
 

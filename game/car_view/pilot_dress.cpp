@@ -1,12 +1,12 @@
-#include "game/dressing/pilot_dress.hpp"
+#include "game/car_view/pilot_dress.hpp"
 
 #include <memory>
 #include <string>
 
 #include "engine/render/label_3d.hpp"
 #include "game/catalog/car_number.hpp"
-#include "game/dressing/car_cosmetics.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/car_cosmetics.hpp"
+#include "game/car_view/cartoon_models.hpp"
 
 namespace velkstra::game::pilot_dress {
 

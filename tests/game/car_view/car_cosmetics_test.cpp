@@ -1,6 +1,6 @@
 // Dressing a built car model: which surfaces take the paint shader and with what, the number
 // rule, and that dressing again always starts from the factory materials.
-#include "game/dressing/car_cosmetics.hpp"
+#include "game/car_view/car_cosmetics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
-#include "game/dressing/cosmetic_materials.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cosmetic_materials.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 
 namespace velkstra::game {

@@ -1,4 +1,4 @@
-#include "game/dressing/sticker_placement.hpp"
+#include "game/car_view/sticker_placement.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -13,10 +13,10 @@
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum_view/arena_dress.hpp"
 #include "game/cosmetics/livery_catalog.hpp"
-#include "game/dressing/pilot_dress.hpp"
+#include "game/car_view/pilot_dress.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_looks.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 
 namespace velkstra::game {
 namespace {

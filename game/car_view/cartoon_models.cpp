@@ -1,4 +1,4 @@
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 
 #include <map>
 #include <tuple>
@@ -140,6 +140,19 @@ double wheel_radius_meta(int model_id, std::string_view wheel) {
     }
 }
 
+// The racing number the body was built with goes on its hidden "RaceNumber" label, which the
+// dress reads and shows where the marking asks for it. A label already there (a repaint, a
+// pilot's card) stays as it is.
+void add_number_label(Node3D& body) {
+    if (body.find_child("RaceNumber", false) || !body.has_meta(vehicle_metas::RACE_NUMBER)) return;
+    const Record number = body.get_meta(vehicle_metas::RACE_NUMBER, Record(""));
+    if (!number.is_string()) return;
+    auto label = std::make_unique<Label3D>("RaceNumber");
+    label->text = number.get<std::string>();
+    label->hide();
+    body.add(std::move(label));
+}
+
 void default_dress(Node3D& body) {
     auto* visual = body.find_child_as<Node3D>(VISUAL_ROOT, false);
     if (!visual) return;
@@ -250,6 +263,7 @@ VehicleParts attach(Node3D& body, const VehicleParts& legacy, int model_id, cons
         }
     });
     sample_number->hide();
+    add_number_label(body);
     if (dresser()) dresser()(body);
     return parts;
 }

@@ -1,4 +1,4 @@
-#include "game/dressing/authored_livery.hpp"
+#include "game/car_view/authored_livery.hpp"
 
 #include <algorithm>
 #include <string>

@@ -14,9 +14,9 @@
 #include "engine/render/light_3d.hpp"
 #include "game/cosmetics/number_atlas.hpp"
 #include "game/cosmetics/sticker_catalog.hpp"
-#include "game/dressing/car_cosmetics.hpp"
-#include "game/dressing/sticker_placement.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/car_cosmetics.hpp"
+#include "game/car_view/sticker_placement.hpp"
+#include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "support/gl_test.hpp"
 

@@ -7,9 +7,9 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/cosmetics/marking.hpp"
-#include "game/dressing/car_cosmetics.hpp"
+#include "game/car_view/car_cosmetics.hpp"
 #include "game/round/shell_fixture.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/cartoon_models.hpp"
 
 namespace velkstra::game {
 namespace {

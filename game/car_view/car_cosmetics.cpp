@@ -1,4 +1,4 @@
-#include "game/dressing/car_cosmetics.hpp"
+#include "game/car_view/car_cosmetics.hpp"
 
 #include <functional>
 #include <string>
@@ -11,10 +11,10 @@
 #include "game/cosmetics/livery_catalog.hpp"
 #include "game/cosmetics/marking.hpp"
 #include "game/cosmetics/sticker_catalog.hpp"
-#include "game/dressing/authored_livery.hpp"
-#include "game/dressing/cosmetic_materials.hpp"
-#include "game/dressing/sticker_placement.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/car_view/authored_livery.hpp"
+#include "game/car_view/cosmetic_materials.hpp"
+#include "game/car_view/sticker_placement.hpp"
+#include "game/car_view/cartoon_models.hpp"
 
 namespace velkstra::game::car_cosmetics {
 
