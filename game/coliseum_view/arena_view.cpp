@@ -175,7 +175,7 @@ void ArenaView::add_labels() {
         label->text = i < scene->roster().size() ? scene->roster()[i] : std::string();
         label->font = "fonts/BarlowCondensed-ExtraBold.ttf";
         label->font_size = i == 0 ? 42 : 56;
-        label->pixel_size = 0.014f;
+        label->pixel_size = LABEL_PIXEL_SIZE;
         label->billboard = BillboardMode::Enabled;
         label->set_position(Vector3(0, 2.7f, 0));
     }
@@ -531,15 +531,17 @@ void ArenaView::refresh_labels() {
         const std::string name = i < scene->roster().size() ? scene->roster()[i] : std::string();
         label->text = name + " · " + std::to_string(static_cast<long long>(std::ceil(std::max(0.0, hp) - 1e-9)));
         // The text's extent in metres, roughly: condensed glyphs half as wide as high, with the outline.
-        const float em = static_cast<float>(label->font_size) * label->pixel_size;
+        const float em = static_cast<float>(label->font_size) * LABEL_PIXEL_SIZE;
         sight[i] = {label->global_position(), Vector2(0.45f * em * static_cast<float>(label->text.size()), 1.25f * em), hp > 0.0};
     }
     // Without a camera (a test's scene) every living car keeps its name.
     Camera3D* camera = dress_ ? dress_->camera() : nullptr;
-    std::vector<float> shown(labels.size(), 1.0f);
-    if (camera && !scene->menu_open()) shown = label_sight::opacities(sight, scene->spectated(), *camera, camera->viewport_size);
+    std::vector<float> shown(labels.size(), 1.0f), scales(labels.size(), 1.0f);
+    if (camera && !scene->menu_open())
+        shown = label_sight::opacities(sight, scene->spectated(), *camera, camera->viewport_size, &scales);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (!labels[i]) continue;
+        labels[i]->pixel_size = LABEL_PIXEL_SIZE * scales[i];
         Color colour = i == 0 ? PLAYER_LABEL : Color(1, 1, 1, 1);
         colour.a = shown[i];
         labels[i]->modulate = colour;

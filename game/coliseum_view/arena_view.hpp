@@ -51,6 +51,8 @@ public:
     static constexpr double MENU_TURN = 0.025;
     static constexpr double LABEL_PERIOD = 0.1;
     static inline const Color PLAYER_LABEL = Color::hex("#F6C945");
+    // Metres per text pixel of the floating car names (a rival's shrinks to the followed car's height).
+    static constexpr float LABEL_PIXEL_SIZE = 0.014f;
     // Set on the root by a weekly round's continue: the weekly page starts a new attempt.
 
     explicit ArenaView(ArenaMatch& scene);

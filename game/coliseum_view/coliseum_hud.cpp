@@ -199,7 +199,8 @@ void ColiseumHud::show_race() {
     msg->vertical_alignment = VerticalAlignment::Center;
     msg->outline_size = 6;
     msg->outline_color = ui_style::INK;
-    msg->set_anchors(0, 0.3f, 1, 0.6f);
+    // Between the round line and the player's own name, which floats at about half the height.
+    msg->set_anchors(0, 0.16f, 1, 0.42f);
     msg->set_offsets(0, 0, 0, 0);
     message = msg;
 

@@ -22,8 +22,10 @@ bool covers(const Rect2& a, const Rect2& b) {
 
 }  // namespace
 
-std::vector<float> opacities(const std::vector<Car>& cars, int followed, const Camera3D& camera, Vector2 screen) {
+std::vector<float> opacities(const std::vector<Car>& cars, int followed, const Camera3D& camera, Vector2 screen,
+                             std::vector<float>* scales) {
     std::vector<float> out(cars.size(), 0.0f);
+    if (scales) scales->assign(cars.size(), 1.0f);
     const Transform3D pose = camera.global_transform();
     const Vector3 forward = -pose.basis.z().normalized();
     // Screen pixels per metre at one metre of depth.
@@ -47,9 +49,16 @@ std::vector<float> opacities(const std::vector<Car>& cars, int followed, const C
         if ((a.slot == followed) != (b.slot == followed)) return a.slot == followed;
         return a.depth < b.depth;
     });
+    // The followed car's name, first once sorted, is the tallest any name draws.
+    const float tallest = !seen.empty() && seen.front().slot == followed ? seen.front().box.size.y : 0.0f;
     std::vector<Rect2> drawn;
     int rivals = 0;
-    for (const Seen& s : seen) {
+    for (Seen& s : seen) {
+        if (s.slot != followed && tallest > 0.0f && s.box.size.y > tallest) {
+            const float k = tallest / s.box.size.y;
+            s.box = Rect2(s.box.center() - s.box.size * (0.5f * k), s.box.size * k);
+            if (scales) (*scales)[static_cast<std::size_t>(s.slot)] = k;
+        }
         if (s.slot == followed) {
             out[static_cast<std::size_t>(s.slot)] = 1.0f;
             drawn.push_back(s.box);

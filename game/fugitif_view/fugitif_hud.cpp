@@ -238,10 +238,10 @@ void FugitifHud::build() {
     start_panel->mouse_filter = MouseFilter::Ignore;
     start_title = hud_label(*start_panel, "TruckStartTitle", 52, Color(1, 1, 1));
     start_title->horizontal_alignment = HorizontalAlignment::Center;
-    place(start_title, 0, 10, 520, 66);
+    place(start_title, 0, 2, 520, 62);
     start_hint = hud_label(*start_panel, "TruckStartHint", 19, Color(1, 1, 1));
     start_hint->horizontal_alignment = HorizontalAlignment::Center;
-    place(start_hint, 0, 86, 520, 30);
+    place(start_hint, 0, 66, 520, 30);
     start_panel->hide();
 
     for (const char* kind : PAD_KINDS) {
@@ -308,7 +308,9 @@ void FugitifHud::layout() {
         }
     }
     place(notice, w / 2 - 210, 166, 420, 60);
-    place(start_panel, w / 2 - 260, 0.3f * h, 520, 132);
+    // Under the clock and its round line, above the truck the chase camera shows from 0.38 of the
+    // height down: lower, the signal covered the cab.
+    place(start_panel, w / 2 - 260, 162, 520, 100);
     place(pads["gas"], w - 250, h - 282, 224, 242);
     place(pads["brake"], w - 482, h - 232, 224, 192);
     place(pads["left"], 24, h - 232, 136, 170);

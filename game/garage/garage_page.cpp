@@ -31,6 +31,7 @@
 namespace velkstra::game {
 
 namespace {
+constexpr float GRID_GUTTER = 6.0f;
 
 constexpr std::array<std::pair<const char*, const char*>, 4> TABS = {
     {{"number", "NUMÉRO"}, {"motif", "MOTIF"}, {"livery", "PEINTURE"}, {"sticker", "STICKER"}}};
@@ -221,7 +222,12 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
     scroll_ = right->emplace_child<TouchScroll>("CosmeticScroll");
     scroll_->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
     scroll_->size_flags_vertical = size_flags::ExpandFill;
-    grid_ = scroll_->emplace_child<GridContainer>("CosmeticGrid");
+    // The bar's strip starts where the last column ends: a few units between them, so the bar
+    // and its arrow do not sit on the cards' edge.
+    auto* gutter = scroll_->emplace_child<MarginContainer>("CosmeticGutter");
+    gutter->set_margin(Side::Right, GRID_GUTTER);
+    gutter->size_flags_horizontal = size_flags::ExpandFill;
+    grid_ = gutter->emplace_child<GridContainer>("CosmeticGrid");
     grid_->columns = 3;
     grid_->size_flags_horizontal = size_flags::ExpandFill;
     status_ = add_label(*right, "Status", "", 14, false, ui_style::MUTED);
@@ -394,6 +400,9 @@ void GaragePage::build_cards() {
         if (!owned && !reserved && !seasonal) caption += " · " + requirement;
         auto* name = add_label(*column, "CosmeticName", caption, 13);
         name->mouse_filter = MouseFilter::Ignore;
+        // A long name stops at its card (the tooltip holds it whole) rather than run under the next.
+        name->set_clip_text(true);
+        name->set_text_overrun(Label::Overrun::Ellipsis);
         if (reserved) {
             const std::string destination = store_catalog::pack_for(e.id);
             const Record pack = store_catalog::pack(destination);

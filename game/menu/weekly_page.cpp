@@ -13,6 +13,7 @@
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "engine/core/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/core/text.hpp"
@@ -26,7 +27,12 @@ namespace velkstra::game {
 namespace {
 
 constexpr float WIDTH = 1856.0f, HEIGHT = 846.0f;
+// The phone frame: its texts are at least PHONE_TEXT units, as large as the smallest text other
+// pages draw at that screen size.
+constexpr float PHONE_WIDTH = 980.0f, PHONE_HEIGHT_UNITS = 520.0f;
+constexpr int PHONE_TEXT = 20, PHONE_BUTTON_TEXT = 22;
 constexpr std::int64_t PAGE_ROWS = 20;
+constexpr int ARCHIVE_TEXT = 24;
 
 bool english() { return translation::english(); }
 std::string txt(const std::string& fr, const std::string& en) { return english() ? en : fr; }
@@ -58,24 +64,47 @@ WeeklyPage::WeeklyPage() : MenuPage("WeeklyPage") { set_process(true); }
 WeeklyService* WeeklyPage::service() const { return garage_ ? garage_->weekly_service : nullptr; }
 
 Label* WeeklyPage::text_at(Control& parent, const char* name, const std::string& fr, const std::string& en, int size,
-                           const Rect2& rect, const Color& colour, bool heading) {
+                           const Rect2& rect, const Color& colour, bool heading, int phone_size, const Rect2& phone_rect) {
     auto l = ui_style::label(txt(fr, en), size, heading, colour);
     l->set_name(name);
     l->auto_translate = false;
     auto* made = static_cast<Label*>(home::child_at(parent, std::move(l), rect));
     if (!fr.empty()) texts_.push_back({made, fr, en});
+    placed(made, phone_rect, size, phone_size);
     return made;
 }
 
 Button* WeeklyPage::button_at(Control& parent, const char* name, const std::string& fr, const std::string& en, bool accent,
-                              const Rect2& rect) {
-    auto b = home::flat_button(txt(fr, en), accent, 27);
+                              const Rect2& rect, const Rect2& phone_rect) {
+    constexpr int DESK_BUTTON_TEXT = 27;
+    auto b = home::flat_button(txt(fr, en), accent, DESK_BUTTON_TEXT);
     b->set_name(name);
     b->auto_translate = false;
     auto* made = static_cast<Button*>(home::child_at(parent, std::move(b), rect));
     texts_.push_back({made, fr, en});
+    placed(made, phone_rect, DESK_BUTTON_TEXT, PHONE_BUTTON_TEXT);
     return made;
 }
+
+Control* WeeklyPage::placed(Control* control, const Rect2& phone_rect, int desk_size, int phone_size) {
+    placements_.push_back({control, control->rect(), phone_rect, desk_size, phone_size});
+    return control;
+}
+
+void WeeklyPage::apply_placements() {
+    for (const Placement& p : placements_) {
+        const Rect2& r = phone_ ? p.phone : p.desk;
+        p.control->set_custom_minimum_size(r.size);
+        p.control->set_position(r.position);
+        p.control->set_size(r.size);
+        const int size = phone_ ? p.phone_size : p.desk_size;
+        if (size <= 0) continue;
+        if (auto* l = dynamic_cast<Label*>(p.control)) l->set_font_size(size);
+        if (auto* b = dynamic_cast<Button*>(p.control)) b->set_font_size(size);
+    }
+}
+
+Vector2 WeeklyPage::design_size() const { return phone_ ? Vector2(PHONE_WIDTH, PHONE_HEIGHT_UNITS) : Vector2(WIDTH, HEIGHT); }
 
 void WeeklyPage::setup(GarageMenu& garage, bool board) {
     MenuPage::setup(garage);
@@ -94,17 +123,19 @@ void WeeklyPage::setup(GarageMenu& garage, bool board) {
     auto logo = home::artwork("assets/progression/logo_cutout.png");
     if (!logo->texture) logo->set_texture(ui_style::logo_texture());
     logo->set_name("WeeklyLogo");
-    home::child_at(f, std::move(logo), {{24, 14}, {210, 96}});
-    Button* back = button_at(f, board ? "WeeklyBoardBack" : "WeeklyBack", "‹  RETOUR", "‹  BACK", false, {{250, 34}, {230, 60}});
+    placed(home::child_at(f, std::move(logo), {{24, 14}, {210, 96}}), {{16, 10}, {140, 64}});
+    Button* back = button_at(f, board ? "WeeklyBoardBack" : "WeeklyBack", "‹  RETOUR", "‹  BACK", false, {{250, 34}, {230, 60}},
+                             {{168, 14}, {170, 52}});
     back->pressed.connect(this, [this] {
         if (garage_) garage_->navigate(leaderboard ? "weekly" : "home");
     });
     text_at(f, "WeeklyHeader", board ? "CLASSEMENT DU DÉFI" : "DÉFI DE LA SEMAINE",
-            board ? "CHALLENGE LEADERBOARD" : "WEEKLY CHALLENGE", 26, {{510, 22}, {860, 36}}, home::GLYPH, true);
-    title = text_at(f, "WeeklyTitle", "", "", 52, {{510, 56}, {900, 62}}, ui_style::PAPER, true);
+            board ? "CHALLENGE LEADERBOARD" : "WEEKLY CHALLENGE", 26, {{510, 22}, {860, 36}}, home::GLYPH, true, PHONE_TEXT,
+            {{354, 6}, {340, 28}});
+    title = text_at(f, "WeeklyTitle", "", "", 52, {{510, 56}, {900, 62}}, ui_style::PAPER, true, 34, {{354, 32}, {610, 46}});
     title->set_clip_text(true);
     title->set_text_overrun(Label::Overrun::Ellipsis);
-    clock = text_at(f, "WeeklyClock", "", "", 30, {{1420, 44}, {412, 50}}, ui_style::PAPER, true);
+    clock = text_at(f, "WeeklyClock", "", "", 30, {{1420, 44}, {412, 50}}, ui_style::PAPER, true, PHONE_TEXT, {{700, 6}, {264, 28}});
     clock->horizontal_alignment = HorizontalAlignment::Right;
     if (board)
         build_board(f);
@@ -122,100 +153,121 @@ void WeeklyPage::setup(GarageMenu& garage, bool board) {
 void WeeklyPage::build_challenge(Control& f) {
     auto left = std::make_unique<Panel>("WeeklyChallengeArt");
     left->style = home::surface();
-    Control* art = home::child_at(f, std::move(left), {{32, 136}, {740, 580}});
+    Control* art = placed(home::child_at(f, std::move(left), {{32, 136}, {740, 580}}), {{16, 84}, {320, 378}});
     art->mouse_filter = MouseFilter::Ignore;
     auto picture = home::artwork("assets/modes/coliseum.webp", true);
     picture->set_name("WeeklyPreview");
-    preview = static_cast<TextureRect*>(home::child_at(*art, std::move(picture), {{10, 10}, {720, 400}}));
-    loan = text_at(*art, "WeeklyLoan", "", "", 22, {{20, 420}, {700, 80}}, ui_style::PAPER, false);
+    preview = static_cast<TextureRect*>(placed(home::child_at(*art, std::move(picture), {{10, 10}, {720, 400}}), {{10, 10}, {300, 170}}));
+    loan = text_at(*art, "WeeklyLoan", "", "", 22, {{20, 420}, {700, 80}}, ui_style::PAPER, false, PHONE_TEXT, {{12, 186}, {296, 110}});
     loan->set_autowrap(true);
-    Button* refresh_button = button_at(*art, "WeeklyRefresh", "ACTUALISER", "REFRESH", false, {{20, 506}, {260, 60}});
+    Button* refresh_button = button_at(*art, "WeeklyRefresh", "ACTUALISER", "REFRESH", false, {{20, 506}, {260, 60}}, {{12, 316}, {210, 52}});
     refresh_button->pressed.connect(this, [this] {
         if (WeeklyService* s = service()) s->refresh();
     });
 
     auto right = std::make_unique<Panel>("WeeklyChallengeRules");
     right->style = home::surface();
-    Control* rules = home::child_at(f, std::move(right), {{796, 136}, {1028, 580}});
+    Control* rules = placed(home::child_at(f, std::move(right), {{796, 136}, {1028, 580}}), {{348, 84}, {616, 378}});
     rules->mouse_filter = MouseFilter::Ignore;
-    text_at(*rules, "WeeklyRulesHeading", "LE DÉFI", "THE CHALLENGE", 30, {{24, 16}, {980, 40}}, home::GLYPH, true);
-    description = text_at(*rules, "WeeklyDescription", "", "", 23, {{24, 62}, {980, 170}}, ui_style::PAPER, false);
+    text_at(*rules, "WeeklyRulesHeading", "LE DÉFI", "THE CHALLENGE", 30, {{24, 16}, {980, 40}}, home::GLYPH, true, PHONE_BUTTON_TEXT,
+            {{18, 8}, {580, 28}});
+    description = text_at(*rules, "WeeklyDescription", "", "", 23, {{24, 62}, {980, 170}}, ui_style::PAPER, false, PHONE_TEXT,
+                          {{18, 38}, {580, 126}});
     description->set_autowrap(true);
-    conditions = text_at(*rules, "WeeklyConditions", "", "", 21, {{24, 240}, {980, 110}}, ui_style::PAPER, false);
+    conditions = text_at(*rules, "WeeklyConditions", "", "", 21, {{24, 240}, {980, 110}}, ui_style::PAPER, false, PHONE_TEXT,
+                         {{18, 166}, {580, 102}});
     conditions->set_autowrap(true);
     text_at(*rules, "WeeklyPodiumLine", "PODIUM HEBDO · 1er +300 XP · 2e +200 XP · 3e +100 XP",
-            "WEEKLY PODIUM · 1st +300 XP · 2nd +200 XP · 3rd +100 XP", 24, {{24, 364}, {980, 36}}, home::GLYPH, true);
-    play = button_at(*rules, "WeeklyPlayChallenge", "JOUER LE DÉFI  ›", "PLAY CHALLENGE  ›", true, {{24, 470}, {480, 76}});
+            "WEEKLY PODIUM · 1st +300 XP · 2nd +200 XP · 3rd +100 XP", 24, {{24, 364}, {980, 36}}, home::GLYPH, true, PHONE_TEXT,
+            {{18, 272}, {580, 30}});
+    play = button_at(*rules, "WeeklyPlayChallenge", "JOUER LE DÉFI  ›", "PLAY CHALLENGE  ›", true, {{24, 470}, {480, 76}},
+                     {{18, 316}, {280, 52}});
     play->pressed.connect(this, [this] {
         if (WeeklyService* s = service()) s->play();
     });
-    Button* board_button = button_at(*rules, "WeeklyOpenBoard", "CLASSEMENT  ›", "LEADERBOARD  ›", false, {{528, 470}, {476, 76}});
+    Button* board_button = button_at(*rules, "WeeklyOpenBoard", "CLASSEMENT  ›", "LEADERBOARD  ›", false, {{528, 470}, {476, 76}},
+                                     {{314, 316}, {284, 52}});
     board_button->pressed.connect(this, [this] {
         if (garage_) garage_->navigate("weekly_board");
     });
-    status = text_at(f, "WeeklyStatus", "", "", 22, {{32, 732}, {1792, 92}}, ui_style::PAPER, false);
+    status = text_at(f, "WeeklyStatus", "", "", 22, {{32, 732}, {1792, 92}}, ui_style::PAPER, false, PHONE_TEXT, {{16, 464}, {948, 52}});
 }
 
 void WeeklyPage::build_board(Control& f) {
     auto picker = std::make_unique<OptionButton>("WeeklyArchive");
     picker->auto_translate = false;
-    archive = static_cast<OptionButton*>(home::child_at(f, std::move(picker), {{32, 134}, {620, 60}}));
+    archive = static_cast<OptionButton*>(placed(home::child_at(f, std::move(picker), {{32, 134}, {620, 60}}), {{16, 88}, {430, 50}},
+                                                ARCHIVE_TEXT, PHONE_BUTTON_TEXT));
     archive->mouse_filter = MouseFilter::Stop;
     archive->item_selected.connect(this, [this](int index) {
         if (WeeklyService* s = service()) s->load_board(archive->item_id(index), 0);
     });
-    Button* refresh_button = button_at(f, "WeeklyBoardRefresh", "ACTUALISER", "REFRESH", false, {{672, 134}, {260, 60}});
+    Button* refresh_button = button_at(f, "WeeklyBoardRefresh", "ACTUALISER", "REFRESH", false, {{672, 134}, {260, 60}}, {{458, 88}, {180, 50}});
     refresh_button->pressed.connect(this, [this] {
         WeeklyService* s = service();
         if (!s) return;
         s->load_board(s->selected_week, s->board.empty() ? 0 : records::get_int(s->board, "offset"));
     });
-    play = button_at(f, "WeeklyBoardPlay", "JOUER LE DÉFI ACTUEL  ›", "PLAY CURRENT CHALLENGE  ›", true, {{1344, 134}, {480, 60}});
+    play = button_at(f, "WeeklyBoardPlay", "JOUER LE DÉFI ACTUEL  ›", "PLAY CURRENT CHALLENGE  ›", true, {{1344, 134}, {480, 60}},
+                     {{650, 88}, {314, 50}});
     play->pressed.connect(this, [this] {
         if (WeeklyService* s = service()) s->play();
     });
     text_at(f, "WeeklyBoardPodium", "PODIUM FINAL · 1er +300 XP · 2e +200 XP · 3e +100 XP · Ex æquo : même bonus",
             "FINAL PODIUM · 1st +300 XP · 2nd +200 XP · 3rd +100 XP · Tied ranks: same bonus", 22, {{32, 206}, {1792, 32}},
-            home::GLYPH, true);
-    text_at(f, "WeeklyHeadRank", "RANG", "RANK", 22, {{52, 246}, {160, 30}}, home::GLYPH, true);
-    text_at(f, "WeeklyHeadDriver", "PILOTE", "DRIVER", 22, {{232, 246}, {800, 30}}, home::GLYPH, true);
-    text_at(f, "WeeklyHeadBest", "MEILLEURE TENTATIVE", "PERSONAL BEST", 22, {{1100, 246}, {700, 30}}, home::GLYPH, true);
+            home::GLYPH, true, PHONE_TEXT, {{16, 146}, {948, 28}});
+    // The heads stand over the columns of the rows (at 10 + the widths and gaps of refresh_table).
+    text_at(f, "WeeklyHeadRank", "RANG", "RANK", 22, {{52, 246}, {160, 30}}, home::GLYPH, true, PHONE_TEXT, {{28, 178}, {118, 26}});
+    text_at(f, "WeeklyHeadDriver", "PILOTE", "DRIVER", 22, {{232, 246}, {800, 30}}, home::GLYPH, true, PHONE_TEXT, {{158, 178}, {440, 26}});
+    text_at(f, "WeeklyHeadBest", "MEILLEURE TENTATIVE", "PERSONAL BEST", 22, {{1100, 246}, {700, 30}}, home::GLYPH, true, PHONE_TEXT,
+            {{610, 178}, {350, 26}});
     auto list_panel = std::make_unique<Panel>("WeeklyRowsPanel");
     list_panel->style = home::surface();
-    Control* holder = home::child_at(f, std::move(list_panel), {{32, 280}, {1792, 330}});
+    Control* holder = placed(home::child_at(f, std::move(list_panel), {{32, 280}, {1792, 330}}), {{16, 206}, {948, 168}});
     holder->mouse_filter = MouseFilter::Ignore;
     auto scroll = std::make_unique<TouchScroll>("WeeklyRowsScroll");
     scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
-    Control* sc = home::child_at(*holder, std::move(scroll), {{10, 8}, {1772, 314}});
+    Control* sc = placed(home::child_at(*holder, std::move(scroll), {{10, 8}, {1772, 314}}), {{8, 6}, {932, 156}});
     rows = static_cast<ScrollContainer*>(sc)->add(std::make_unique<VBoxContainer>("WeeklyRows"));
     rows->size_flags_horizontal = size_flags::ExpandFill;
-    own = text_at(f, "WeeklyOwn", "", "", 24, {{32, 620}, {1792, 40}}, home::GLYPH, true);
+    own = text_at(f, "WeeklyOwn", "", "", 24, {{32, 620}, {1792, 40}}, home::GLYPH, true, PHONE_TEXT, {{16, 380}, {948, 30}});
     own->set_clip_text(true);
     own->set_text_overrun(Label::Overrun::Ellipsis);
-    previous = button_at(f, "WeeklyPrevious", "‹ PRÉCÉDENT", "‹ PREVIOUS", false, {{32, 668}, {280, 58}});
+    previous = button_at(f, "WeeklyPrevious", "‹ PRÉCÉDENT", "‹ PREVIOUS", false, {{32, 668}, {280, 58}}, {{16, 414}, {160, 46}});
     previous->pressed.connect(this, [this] {
         WeeklyService* s = service();
         if (s) s->load_board(s->selected_week, std::max<std::int64_t>(0, records::get_int(s->board, "offset") - PAGE_ROWS));
     });
-    counter = text_at(f, "WeeklyCounter", "", "", 22, {{330, 678}, {1196, 40}}, ui_style::PAPER, false);
+    counter = text_at(f, "WeeklyCounter", "", "", 22, {{330, 678}, {1196, 40}}, ui_style::PAPER, false, PHONE_TEXT, {{186, 410}, {608, 52}});
     counter->horizontal_alignment = HorizontalAlignment::Center;
-    next = button_at(f, "WeeklyNext", "SUIVANT ›", "NEXT ›", false, {{1544, 668}, {280, 58}});
+    counter->set_autowrap(true);
+    next = button_at(f, "WeeklyNext", "SUIVANT ›", "NEXT ›", false, {{1544, 668}, {280, 58}}, {{804, 414}, {160, 46}});
     next->pressed.connect(this, [this] {
         WeeklyService* s = service();
         if (!s) return;
         const auto n = records::as_integer(s->board.value("next_offset", Record()));
         if (n) s->load_board(s->selected_week, *n);
     });
-    status = text_at(f, "WeeklyStatus", "", "", 21, {{32, 736}, {1792, 96}}, ui_style::PAPER, false);
+    status = text_at(f, "WeeklyStatus", "", "", 21, {{32, 736}, {1792, 96}}, ui_style::PAPER, false, PHONE_TEXT, {{16, 466}, {948, 52}});
 }
 
 void WeeklyPage::lay_out() {
     const Vector2 area = size();
     if (!frame_ || area.x <= 0 || area.y <= 0) return;
-    const float s = std::min(area.x / WIDTH, area.y / HEIGHT);
+    const bool phone = area.y < PHONE_HEIGHT;
+    if (phone != phone_ || !laid_out_) {
+        phone_ = phone;
+        laid_out_ = true;
+        apply_placements();
+        // The board's rows take the frame's sizes; they are rebuilt after this layout, not inside it.
+        if (leaderboard && service())
+            if (SceneTree* t = tree()) t->call_deferred(this, [this] { refresh(); });
+    }
+    const Vector2 design = design_size();
+    const float s = std::min(area.x / design.x, area.y / design.y);
     frame_->scale = {s, s};
-    frame_->set_position({(area.x - WIDTH * s) * 0.5f, (area.y - HEIGHT * s) * 0.5f});
-    frame_->set_size({WIDTH, HEIGHT});
+    frame_->set_position({(area.x - design.x * s) * 0.5f, (area.y - design.y * s) * 0.5f});
+    frame_->set_size(design);
 }
 
 Record WeeklyPage::shown_window() const {
@@ -252,7 +304,8 @@ void WeeklyPage::refresh() {
     const std::string name = localized(records::get_record(challenge, "title"));
     title->set_text(upper(name.empty() ? txt("Défi de la semaine", "Weekly challenge") : name));
     // A press on JOUER answers at once, even while the server is slow to reply.
-    status->set_text(!s->notice.empty() ? s->notice
+    // A notice may be a text kept in French (a reason another part wrote): it reads in the page's language.
+    status->set_text(!s->notice.empty() ? translation::translate(s->notice)
                      : s->launching     ? txt("Lancement du défi… attends la réponse du serveur.",
                                               "Starting the challenge… waiting for the server.")
                                         : s->attempt_message());
@@ -321,27 +374,27 @@ void WeeklyPage::refresh_table() {
         auto line = std::make_unique<HBoxContainer>("WeeklyRow" + std::to_string(i));
         line->separation = 12;
         auto add = [&](const std::string& value, float width, bool clip) {
-            auto l = ui_style::label(value, 22, false, colour);
+            auto l = ui_style::label(value, phone_ ? PHONE_TEXT : 22, false, colour);
             l->auto_translate = false;
-            l->set_custom_minimum_size({width, 34});
+            l->set_custom_minimum_size({width, phone_ ? 30.0f : 34.0f});
             if (clip) {
                 l->set_clip_text(true);
                 l->set_text_overrun(Label::Overrun::Ellipsis);
             }
             line->add(std::move(l));
         };
-        add(std::to_string(records::get_int(row, "rank")), 180, false);
-        add(records::get_text(row, "name") + (self ? txt(" · TOI", " · YOU") : ""), 860, true);
-        add(WeeklyService::score_text(records::get_record(row, "score")), 700, true);
+        add(std::to_string(records::get_int(row, "rank")), phone_ ? 118 : 180, false);
+        add(records::get_text(row, "name") + (self ? txt(" · TOI", " · YOU") : ""), phone_ ? 440 : 860, true);
+        add(WeeklyService::score_text(records::get_record(row, "score")), phone_ ? 340 : 700, true);
         rows->add(std::move(line));
     }
     if (list.empty()) {
         std::string message = s->board_busy ? txt("Chargement du classement…", "Loading leaderboard…")
                               : !s->notice.empty()
-                                  ? s->notice
+                                  ? translation::translate(s->notice)
                                   : txt("Aucune tentative classée. À toi d’ouvrir la compétition !",
                                         "No ranked attempt yet. Be the first to compete!");
-        auto l = ui_style::label(message, 22, false, ui_style::PAPER);
+        auto l = ui_style::label(message, phone_ ? PHONE_TEXT : 22, false, ui_style::PAPER);
         l->set_name("WeeklyRowsEmpty");
         l->auto_translate = false;
         l->set_autowrap(true);

@@ -3,7 +3,9 @@
 // ("weekly_board": an archive of past weeks, pages of 20 ranked pilots, the player's own rank and
 // podium bonus). One class, two instances that differ by `leaderboard`. They keep no weekly state:
 // every refresh rebuilds their texts from the weekly service, and they write both languages
-// themselves (laid out in a 1856 × 846 design frame scaled into the page).
+// themselves (laid out in a 1856 × 846 design frame scaled into the page; on a page lower than
+// PHONE_HEIGHT, a phone held sideways, in a 980 × 520 frame of their own with larger texts, as
+// the big frame would draw them too small to read there).
 #pragma once
 
 #include <string>
@@ -48,6 +50,11 @@ public:
     Button* previous = nullptr;
     Button* next = nullptr;
 
+    static constexpr float PHONE_HEIGHT = 600.0f;
+    // Whether the phone frame is in use, and the size of the frame in use.
+    bool phone_layout() const { return phone_; }
+    Vector2 design_size() const;
+
     // The window shown: the board's own on the leaderboard page when it has one.
     Record shown_window() const;
     // "Fin dans …", "Clôture en cours", "Clôturé" or "Validation des résultats".
@@ -61,11 +68,19 @@ private:
         Control* control;
         std::string fr, en;
     };
+    // Where a control sits in each frame, and its font size there (0: no text).
+    struct Placement {
+        Control* control;
+        Rect2 desk, phone;
+        int desk_size = 0, phone_size = 0;
+    };
     WeeklyService* service() const;
     Label* text_at(Control& parent, const char* name, const std::string& fr, const std::string& en, int size,
-                   const Rect2& rect, const Color& colour, bool heading);
+                   const Rect2& rect, const Color& colour, bool heading, int phone_size, const Rect2& phone_rect);
     Button* button_at(Control& parent, const char* name, const std::string& fr, const std::string& en, bool accent,
-                      const Rect2& rect);
+                      const Rect2& rect, const Rect2& phone_rect);
+    Control* placed(Control* control, const Rect2& phone_rect, int desk_size = 0, int phone_size = 0);
+    void apply_placements();
     void build_challenge(Control& frame);
     void build_board(Control& frame);
     void refresh_challenge(const Record& challenge);
@@ -75,6 +90,9 @@ private:
 
     Control* frame_ = nullptr;
     std::vector<Bilingual> texts_;
+    std::vector<Placement> placements_;
+    bool phone_ = false;
+    bool laid_out_ = false;
 };
 
 }  // namespace velkstra::game

@@ -36,7 +36,7 @@ TEST(CarNames, TheyFadeWithDistanceAndGiveWayToNearerOnes) {
         {"a rival coming into view close by", at(0, -7), 0.5f},
         {"a rival behind the camera", at(0, 8), 0.0f},
         {"an eliminated rival", at(0, -10, false), 0.0f},
-        {"a rival whose name the screen's edge cuts", at(-13, -10), 0.0f},
+        {"a rival whose name the screen's edge cuts", {Vector3(-28, 4, -20), NAME, true}, 0.0f},
     };
     for (const Case& c : cases) {
         // The followed car, off to the side so that it covers nothing.
@@ -51,6 +51,32 @@ TEST(CarNames, TheyFadeWithDistanceAndGiveWayToNearerOnes) {
     // The followed car's name shows however close or far it is, and is never hidden by a rival's.
     const std::vector<float> followed = label_sight::opacities({at(0, -60), at(0, -11)}, 0, camera, SCREEN);
     EXPECT_EQ(followed[0], 1.0f);
+}
+
+TEST(CarNames, NoRivalNameDrawsTallerThanTheFollowedCars) {
+    Camera3D camera;
+    struct Case {
+        const char* what;
+        label_sight::Car rival;
+        float scale;
+    };
+    const Case cases[] = {
+        {"a rival nearer the camera", at(6, -10), 10.0f / 14.0f},
+        {"a rival with a larger font at the same depth", {Vector3(6, 0, -14), NAME * 1.5f, true}, 1.0f / 1.5f},
+        {"a rival farther away", at(6, -20), 1.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> scales;
+        const std::vector<float> o = label_sight::opacities({at(-6, -14), c.rival}, 0, camera, SCREEN, &scales);
+        EXPECT_EQ(o[1], 1.0f) << c.what << ": still named";
+        EXPECT_FLOAT_EQ(scales[0], 1.0f) << c.what;
+        EXPECT_NEAR(scales[1], c.scale, 0.01f) << c.what;
+    }
+    // Shrunk, a name the screen's edge would have cut at its full size fits and is named.
+    std::vector<float> scales;
+    const std::vector<float> edge = label_sight::opacities({at(0, -14), at(-7, -7.5f)}, 0, camera, SCREEN, &scales);
+    EXPECT_LT(scales[1], 1.0f);
+    EXPECT_GT(edge[1], 0.0f);
 }
 
 TEST(CarNames, AtMostAHandfulOfRivalsAreNamed) {
@@ -75,6 +101,7 @@ TEST(CarNames, ADrawnRoundOfTwentyFiveCarsKeepsItsNamesApart) {
     ASSERT_NE(camera, nullptr);
     std::vector<Rect2> named;
     int followed = 0;
+    float followed_height = 0.0f;
     for (std::size_t i = 0; i < round.scene->cars().size(); ++i) {
         auto* label = dynamic_cast<Label3D*>(round.scene->cars()[i]->find_child("CarLabel", false));
         ASSERT_NE(label, nullptr);
@@ -85,8 +112,10 @@ TEST(CarNames, ADrawnRoundOfTwentyFiveCarsKeepsItsNamesApart) {
         const float em = static_cast<float>(label->font_size) * label->pixel_size;
         const Vector2 size = Vector2(0.45f * em * static_cast<float>(label->text.size()), 1.25f * em) * per_metre;
         named.push_back(Rect2(camera->unproject_position(label->global_position()) - size * 0.5f, size));
+        if (static_cast<int>(i) == round.scene->spectated()) followed_height = size.y;
     }
     EXPECT_EQ(followed, 1) << "the followed car is named";
+    for (const Rect2& r : named) EXPECT_LE(r.size.y, followed_height + 0.5f) << "no name stands taller than the followed car's";
     EXPECT_LE(named.size(), static_cast<std::size_t>(label_sight::MOST + 1));
     for (std::size_t i = 0; i < named.size(); ++i)
         for (std::size_t j = i + 1; j < named.size(); ++j) {

@@ -21,6 +21,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "engine/ui/style_box.hpp"
 #include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
@@ -518,6 +519,33 @@ TEST(GaragePage, PatternPicturesStayInsideTheirCards) {
         }
         EXPECT_EQ(cards, 3);
     }
+}
+
+// On a phone, where the sticker list scrolls, the bar and its arrow stand clear of the last
+// column's cards, and no card's caption runs past its card.
+TEST(GaragePage, TheListBarStandsClearOfTheCards) {
+    Garage g;
+    g.ui.resize({844, 390});
+    g.ui.frame();
+    ASSERT_TRUE(g.tap("Tab_sticker"));
+    g.ui.frame();
+    g.ui.frame();
+    auto* scroll = g.page->find_child_as<ScrollContainer>("CosmeticScroll");
+    ASSERT_TRUE(scroll && scroll->bar_visible(1)) << "the fixture's sticker list scrolls at this size";
+    const float bar = scroll->global_rect().position.x + scroll->bar_rect(1).position.x;
+    const float hint = scroll->global_rect().position.x + scroll->hint_rect(1, true).position.x;
+    int cards = 0;
+    for (const auto& child : g.page->find_child_as<Control>("CosmeticGrid")->children()) {
+        auto* card = dynamic_cast<Button*>(child.get());
+        if (!card || !card->is_visible() || child->name() == "RetiredCard") continue;
+        ++cards;
+        const Rect2 face = card->global_rect();
+        EXPECT_LE(face.end().x + 4.0f, std::min(bar, hint)) << card->name();
+        auto* caption = card->find_child_as<Label>("CosmeticName");
+        ASSERT_TRUE(caption);
+        EXPECT_LE(caption->global_rect().end().x, face.end().x) << card->name();
+    }
+    EXPECT_GT(cards, 3);
 }
 
 }  // namespace velkstra::game

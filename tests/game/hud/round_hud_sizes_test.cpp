@@ -13,13 +13,20 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/core/translation.hpp"
 #include "engine/render/camera_3d.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "game/coliseum_view/arena_dress.hpp"
 #include "game/coliseum_view/arena_radar.hpp"
 #include "game/coliseum_view/arena_round_support.hpp"
 #include "game/round/shell_fixture.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/truck_rig.hpp"
+#include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
+#include "game/vehicles/vehicle_body.hpp"
 #include "game/touch/drive_pad.hpp"
 #include "support/temp_dir.hpp"
 
@@ -154,6 +161,36 @@ TEST(RoundHudSizes, ColiseumPadsAndRadarSitAtTheirOffsetsAndTheRadarKeepsItsShap
     }
 }
 
+// The countdown and "COMBAT !" stand clear of the player's own floating name.
+TEST(RoundHudSizes, ColiseumStartMessagesLeaveThePlayersName) {
+    for (const Screen& screen : SCREENS) {
+        test_arena::Round round(25);
+        round.tree.service<UiRoot>().set_viewport_size(screen.logical());
+        ASSERT_TRUE(round.scene->start_match(25, 1));
+        double now = 0.0;
+        for (const double at : {1.5, 3.5}) {  // "2", then "COMBAT !"
+            round.seconds(at - now);
+            now = at;
+            const auto* message = dynamic_cast<const Label*>(round.view->hud->find_child("ColiseumMessage", true));
+            ASSERT_TRUE(message && !message->text().empty()) << screen.name() << " at " << at << " s";
+            Camera3D* camera = round.view->dress().camera();
+            auto* name = dynamic_cast<Label3D*>(round.scene->cars()[0]->find_child("CarLabel", false));
+            ASSERT_TRUE(camera && name && name->is_visible());
+            const Transform3D eye = camera->global_transform();
+            const float depth = (name->global_position() - eye.origin).dot(-eye.basis.z().normalized());
+            const float per_metre = screen.logical().y / (2.0f * std::tan(camera->fov * 0.5f * 3.14159265f / 180.0f)) / depth;
+            const float em = static_cast<float>(name->font_size) * name->pixel_size;
+            const Vector2 size = Vector2(0.45f * em * static_cast<float>(name->text.size()), 1.25f * em) * per_metre;
+            const Rect2 label(camera->unproject_position(name->global_position(), screen.logical()) - size * 0.5f, size);
+            const Rect2 box = message->global_rect();
+            const Vector2 text = message->get_combined_minimum_size() * (box.size.y / message->size().y);
+            const Rect2 drawn(box.center() - text * 0.5f, text);
+            EXPECT_FALSE(overlap(drawn, label)) << screen.name() << " \"" << message->text() << "\" " << text_of(drawn)
+                                                << " over the name " << text_of(label);
+        }
+    }
+}
+
 struct FugitifAlone {
     test_support::TempDir dir;
     SceneTree tree;
@@ -186,6 +223,33 @@ TEST(RoundHudSizes, FugitifPadsAndMirrorsSitAtTheirOffsetsClearOfEachOther) {
         check_pieces(*f.tree.root(), screen, pieces);
         EXPECT_GE(mirror.x, 144.0f) << screen.name();
         EXPECT_NEAR(left->global_rect().size.x, mirror.x * k, 0.6f) << screen.name();
+    }
+}
+
+// The countdown's start signal stands over the road ahead, clear of the player's own truck: the
+// top of its cab and of its deck, as the chase camera shows them.
+TEST(RoundHudSizes, FugitifStartSignalLeavesTheTruckInView) {
+    for (const Screen& screen : SCREENS) {
+        FugitifAlone f(screen.logical());
+        const Control* signal = shown(*f.tree.root(), "TruckStartSignal");
+        ASSERT_NE(signal, nullptr) << screen.name() << ": the countdown shows";
+        const auto* view = dynamic_cast<const FugitifPresentation*>(f.tree.root()->find_child("FugitifPresentation", true));
+        ASSERT_TRUE(view && view->camera) << screen.name();
+        const TruckRig* rig = f.scene->match->rigs()[static_cast<std::size_t>(f.scene->match->local_slot())];
+        ASSERT_TRUE(rig && rig->tractor && rig->trailer);
+        float top = screen.logical().y;
+        for (const VehicleBody* body : {rig->tractor, rig->trailer}) {
+            const Transform3D pose = body->global_transform();
+            for (const float up : {1.5f, 3.0f}) {
+                const Vector3 point = pose.origin + pose.basis.y().normalized() * up;
+                if (view->camera->is_position_behind(point)) continue;
+                top = std::min(top, view->camera->unproject_position(point, screen.logical()).y);
+            }
+        }
+        EXPECT_LE(signal->global_rect().end().y, top) << screen.name() << ": the signal ends at " << signal->global_rect().end().y
+                                                      << ", the truck starts at " << top;
+        if (const Control* round = shown(*f.tree.root(), "RoundNumber"))
+            EXPECT_FALSE(overlap(signal->global_rect(), round->global_rect())) << screen.name() << ": the round line shows";
     }
 }
 
