@@ -528,6 +528,15 @@ void end_instances(const fs::path& dir) {
     }
 }
 
+// The program the instances run, opened once: every run of this process starts the same build.
+int program_descriptor() {
+    static const int fd = [] {
+        const char* program = std::getenv("VELKSTRA_BINARY");
+        return open(program && *program ? program : VELKSTRA_BINARY, O_RDONLY | O_CLOEXEC);
+    }();
+    return fd;
+}
+
 template <class Phone>
 void BM_Launcher(benchmark::State& state, const std::string& mode) {
     const int matches = static_cast<int>(state.range(0));
@@ -540,9 +549,7 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         // and the launcher could then start nothing (the path gone while the linker writes, or
         // naming another build). /proc/<pid>/exe and an open descriptor of the program keep
         // the files this run began with.
-        const char* program = std::getenv("VELKSTRA_BINARY");
-        const std::string program_path = program && *program ? program : VELKSTRA_BINARY;
-        const int program_fd = open(program_path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int program_fd = program_descriptor();
         if (program_fd < 0) {
             state.SkipWithError("the program to run as the instances is not there");
             fs::remove_all(data);
@@ -555,7 +562,6 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         Double server;
         if (!server.start(command.str(), data)) {
             state.SkipWithError("the game server's double did not start");
-            close(program_fd);
             fs::remove_all(data);
             return;
         }
@@ -590,7 +596,6 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         if (failed) {
             state.SkipWithError("the stand-in phones could not sign in");
             server.stop();
-            close(program_fd);
             fs::remove_all(data);
             return;
         }
@@ -668,7 +673,6 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         for (auto* phone : phones) phone->link->close();
         for (auto* phone : phones) tree.root()->remove_child(phone);
         server.stop();
-        close(program_fd);
         std::error_code ignored;
         fs::remove_all(data, ignored);
 
@@ -706,6 +710,7 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--instance-wrapper") return instance_wrapper(argc, argv);
     signal(SIGPIPE, SIG_IGN);
+    program_descriptor();
     auto* king = benchmark::RegisterBenchmark("BM_LauncherKing", BM_Launcher<StandInPhone>, std::string("king"));
     auto* coliseum = benchmark::RegisterBenchmark("BM_LauncherColiseum", BM_Launcher<ColiseumPhone>, std::string("coliseum"));
     for (auto* bench : {king, coliseum}) {
