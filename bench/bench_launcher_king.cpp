@@ -20,6 +20,7 @@
 // The in-process, unpaced figure is bench_server_instance's BM_KingMatchHosted.
 //
 // VELKSTRA_BINARY names another program to run as the instances (a copy, to compare builds).
+// VELKSTRA_BENCH_TRAFFIC=1 prints each phone's traffic report (bytes by layer and message type).
 // VELKSTRA_BENCH_SMOKE=1: one match, ended 8 s into its first round, for `ctest -L bench` (a
 // number above 8 plays that many seconds instead, for a profile of one instance).
 // Every process started here is ended here; each run is bounded in time.
@@ -527,6 +528,15 @@ void end_instances(const fs::path& dir) {
     }
 }
 
+// The program the instances run, opened once: every run of this process starts the same build.
+int program_descriptor() {
+    static const int fd = [] {
+        const char* program = std::getenv("VELKSTRA_BINARY");
+        return open(program && *program ? program : VELKSTRA_BINARY, O_RDONLY | O_CLOEXEC);
+    }();
+    return fd;
+}
+
 template <class Phone>
 void BM_Launcher(benchmark::State& state, const std::string& mode) {
     const int matches = static_cast<int>(state.range(0));
@@ -534,10 +544,20 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         const fs::path data = fs::temp_directory_path() / ("velkstra-bench-launcher-" + random::secure_hex(6));
         const fs::path rusage = data / "instances";
         fs::create_directories(rusage);
+        // The instances start from this process's own files, as they were when it started: a
+        // full run lasts long enough for a build to relink the bench or the program meanwhile,
+        // and the launcher could then start nothing (the path gone while the linker writes, or
+        // naming another build). /proc/<pid>/exe and an open descriptor of the program keep
+        // the files this run began with.
+        const int program_fd = program_descriptor();
+        if (program_fd < 0) {
+            state.SkipWithError("the program to run as the instances is not there");
+            fs::remove_all(data);
+            return;
+        }
+        const std::string own = "/proc/" + std::to_string(getpid());
         std::ostringstream command;
-        const char* program = std::getenv("VELKSTRA_BINARY");
-        command << fs::read_symlink("/proc/self/exe").string() << " --instance-wrapper " << rusage.string() << " -- "
-                << (program && *program ? program : VELKSTRA_BINARY)
+        command << own << "/exe --instance-wrapper " << rusage.string() << " -- " << own << "/fd/" << program_fd
                 << " --server --job=- --qz-global-local={port}";
         Double server;
         if (!server.start(command.str(), data)) {
@@ -639,6 +659,7 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         for (auto* phone : phones) {
             completed += phone->completed() ? 0.5 : 0.0;
             const Record report = phone->link->traffic->report();
+            if (std::getenv("VELKSTRA_BENCH_TRAFFIC")) std::fprintf(stderr, "TRAFFIC %s\n", records::to_json(report).c_str());
             for (auto it = report["layers"].begin(); it != report["layers"].end(); ++it) {
                 const double bytes = it.value().value("bytes", 0.0);
                 if (it.key().rfind("received:message:", 0) == 0) down += bytes;
@@ -689,6 +710,7 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--instance-wrapper") return instance_wrapper(argc, argv);
     signal(SIGPIPE, SIG_IGN);
+    program_descriptor();
     auto* king = benchmark::RegisterBenchmark("BM_LauncherKing", BM_Launcher<StandInPhone>, std::string("king"));
     auto* coliseum = benchmark::RegisterBenchmark("BM_LauncherColiseum", BM_Launcher<ColiseumPhone>, std::string("coliseum"));
     for (auto* bench : {king, coliseum}) {

@@ -332,6 +332,7 @@ void RealtimeMatchLink::close_connection() {
     acks_sent_ = Record::object();
     acks_sent_at_ = -1e9;
     ack_due_.reset();
+    acked_at_ = -1e9;
     if (socket_) {
         if (socket_->is_open() && !match_id.empty())
             socket_->send(records::to_json(Record{{"match_leave", Record{{"match_id", match_id}}}}));
@@ -501,11 +502,12 @@ void RealtimeMatchLink::acknowledge(const Record& frame, const std::string&, std
     if (seq) ack_due_ = *seq;
 }
 
-// The frames of one read are acknowledged together, by the newest seq among them: the relay's
-// delivery counts "latest", so one acknowledgement says what several would, and a snapshot and
-// the race_aux that left the worker with it cost the phone's upstream one frame, not two.
+// The frames of one read, and of the reads within ACK_SPACING_SECONDS of the last
+// acknowledgement, are acknowledged together by the newest seq among them: the relay's delivery
+// counts "latest", so one acknowledgement says what several would.
 void RealtimeMatchLink::send_acknowledgement() {
-    if (!ack_due_) return;
+    if (!ack_due_ || now() - acked_at_ < ACK_SPACING_SECONDS) return;
+    acked_at_ = now();
     const std::int64_t seq = *ack_due_;
     ack_due_.reset();
     const std::string key = std::string(SERVER) + ":input";
@@ -581,6 +583,9 @@ double RealtimeMatchLink::snapshot_interval(const std::vector<std::string>& reci
 
 void RealtimeMatchLink::send_to(const std::string& recipient, const Record& message, bool reliable) {
     if (worker && cache_type(type_of(message))) return queue(recipient, wire_codec::rounded(message), reliable, std::make_shared<Shared>());
+    // A phone's inputs leave rounded too: a steering of seventeen digits is a fifth of the frame,
+    // thirty times a second, and a thousandth of a turn is finer than any hand.
+    if (!worker && type_of(message) == "input") return queue(recipient, wire_codec::rounded(message), reliable, std::make_shared<Shared>());
     queue(recipient, message, reliable, std::make_shared<Shared>());
 }
 

@@ -18,8 +18,10 @@
 // frames are dropped while more than 32768 bytes wait in the socket.
 //
 // Delivery: a client answers the snapshots and race_aux carrying qz_delivery {seq} (a whole
-// number 1 to 2147483647) that one read of its socket brought, once they are all handled, by
-// sending its pending input first and then one snapshot_ack {seq} of the newest of them reliably.
+// number 1 to 2147483647) by sending its pending input first and then one snapshot_ack {seq} of
+// the newest of them reliably, once the read that brought them is handled and at most once every
+// ACK_SPACING_SECONDS: the relay's delivery counts the latest seq, so one acknowledgement says
+// what those before it would, and a phone's upstream pays for a few a second, not one a frame.
 //
 // Failures: every failure closes the connection (keeping the assignment and session, so a
 // client may `reconnect`) and emits `failed` with a French sentence. A change of the age gate is
@@ -74,6 +76,7 @@ public:
     static constexpr double CONNECT_TIMEOUT_SECONDS = 8.0;
     static constexpr double PING_SECONDS = 1.0;
     static constexpr double ACK_REFRESH_SECONDS = 1.0;
+    static constexpr double ACK_SPACING_SECONDS = 0.1;
     static constexpr double RENEW_BEFORE_SECONDS = 10.0;
     static constexpr std::int64_t MAX_SEQ = 2147483647;
     static constexpr std::string_view SERVER = "server";
@@ -237,8 +240,9 @@ private:
     // client, state cache on: the acknowledgements last sent, and when
     Record acks_sent_ = Record::object();
     double acks_sent_at_ = -1e9;
-    // client: the newest delivery seq of this read, acknowledged once the read is handled
+    // client: the newest delivery seq not yet acknowledged, and when the last acknowledgement left
     std::optional<std::int64_t> ack_due_;
+    double acked_at_ = -1e9;
     // worker: what the relay said it can do
     bool batching_ = false;
     std::set<std::string> codec_peers_;

@@ -1,5 +1,6 @@
 #include "game/session/king_authority.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -39,6 +40,7 @@ void KingAuthority::begin(std::int64_t epoch) {
     tick_ = 0;
     snapshot_clock_ = auxiliary_clock_ = 0.0;
     aux_sent_ = Record::object();  // a round's first race_aux carries everything
+    cue_floor_ = cue_newest_ = -1;
     forget_inputs();
     result_ = Record();
     if (resend) resend->stop();
@@ -112,9 +114,25 @@ void KingAuthority::send_realtime(double delta) {
     }
     if (auxiliary_clock_ >= AUXILIARY_SECONDS) {
         auxiliary_clock_ = std::fmod(auxiliary_clock_, AUXILIARY_SECONDS);
-        Record aux = wire.auxiliary(*round_, epoch_, tick_, cues_);
+        // Sent as changes, the record carries the recent cues rather than the ring of 32: a
+        // guest plays each cue once by its id, and the whole ring went out at every new bump.
+        Record aux = wire.auxiliary(*round_, epoch_, tick_, wire.change ? recent_cues() : cues_);
         broadcast(wire.change ? wire.change(aux, aux_sent_) : aux, false);
     }
+}
+
+Record KingAuthority::recent_cues() {
+    Record out = Record::array();
+    std::int64_t newest = cue_newest_;
+    for (const Record& cue : cues_) {
+        const auto id = cue.is_object() && cue.contains("id") ? records::as_integer(cue["id"]) : std::nullopt;
+        if (!id) continue;
+        if (*id > cue_floor_) out.push_back(cue);
+        newest = std::max(newest, *id);
+    }
+    cue_floor_ = cue_newest_;
+    cue_newest_ = newest;
+    return out;
 }
 
 void KingAuthority::resend_result(double delta) {

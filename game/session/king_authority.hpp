@@ -148,6 +148,11 @@ private:
     Record cues_ = Record::array();
     std::vector<const RigidBody3D*> cue_cars_;  // reused at each step
     Record aux_sent_ = Record::object();       // what the round's race_aux records carried
+    // The cues a race_aux carries when it carries changes: those newer than the newest one heard
+    // two records ago, so each goes in two records (one may be lost) and not in every record
+    // while it stays in the ring.
+    Record recent_cues();
+    std::int64_t cue_floor_ = -1, cue_newest_ = -1;
     Record result_;
 };
 

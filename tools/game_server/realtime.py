@@ -42,9 +42,12 @@ authoritative, and the double is its match handler:
     the double emits carry no sender presence.
   - "wire_capabilities" {"type", "version": 2, "batch": true, "codec_peers", "state_peers",
     "snapshot_source"} goes to the worker when it joins, again when it says "worker_ready" (its
-    link reads nothing before its join is answered), and whenever a client joins or leaves: codec peers are the clients whose join metadata had "qz_codec" "deflate-json-v1",
-    state peers (user id -> session id) those with "qz_state" "fixed-fields-v1"; the double sets no
-    snapshot source.
+    link reads nothing before its join is answered), and whenever a client joins or leaves: codec
+    peers are the clients whose join metadata had "qz_codec" "deflate-json-v1", state peers (user
+    id -> session id) those with "qz_state" "fixed-fields-v1". The snapshot source is
+    {"version": 1, "ticks": SNAPSHOT_TICKS, "peers": the codec peers that are not state peers}
+    ({} when there are none): those phones interpolate over a coarser cadence, and a snapshot
+    every SNAPSHOT_TICKS physics steps halves what they download against one every two.
   - "peer_left" {"type", "peer"}: to the worker when a client leaves (its user id), to every
     client when the worker leaves ("server").
   - Delivery: a client whose metadata had "qz_delivery" "latest-ack-v1" gets `qz_delivery`
@@ -101,6 +104,9 @@ OUT_LIMIT = 4 * 1024 * 1024  # bytes that may wait for a peer that reads slowly
 MATCH_OP = 28
 XP_PARTICIPATION, XP_WIN = 20, 30
 REALTIME_TYPES = ("snapshot", "race_aux")
+# The snapshot cadence asked of the worker for phones that decode the codec, in its 60 Hz steps:
+# 15 snapshots a second, which a phone's render clock covers with a delay of 5 steps.
+SNAPSHOT_TICKS = 4
 
 
 class Malformed(Exception):
@@ -657,12 +663,14 @@ class Relay:
 
     def capabilities(self, match):
         clients = match.clients()
+        codec = [c["session"].uid for c in clients if c["meta"].get("qz_codec") == "deflate-json-v1"][:64]
+        state = {c["session"].uid: c["session"].presence["session_id"] for c in clients
+                 if c["meta"].get("qz_state") == "fixed-fields-v1"}
+        paced = [uid for uid in codec if uid not in state]
+        source = {"version": 1, "ticks": SNAPSHOT_TICKS, "peers": paced} if paced else {}
         self.to_worker(match, {
             "type": "wire_capabilities", "version": 2, "batch": True,
-            "codec_peers": [c["session"].uid for c in clients if c["meta"].get("qz_codec") == "deflate-json-v1"][:64],
-            "state_peers": {c["session"].uid: c["session"].presence["session_id"] for c in clients
-                            if c["meta"].get("qz_state") == "fixed-fields-v1"},
-            "snapshot_source": {}})
+            "codec_peers": codec, "state_peers": state, "snapshot_source": source})
 
     # -- results and XP ------------------------------------------------------------------
 

@@ -229,6 +229,16 @@ TEST_F(RealtimeLinkTest, JoinAnnouncesExactlyItsMetadataAndFramesTravelBothWays)
     }
     EXPECT_EQ(worker.of_type("snapshot_ack")[0]["seq"], 1);
 
+    // A phone's inputs leave rounded as well; other messages as they were given.
+    alice.link->send_to("server",
+                        Record{{"type", "input"}, {"seq", 3}, {"input", Record{{"gas", true}, {"steering", 1.0 / 6.0}}}}, false);
+    alice.link->send_to("server", Record{{"type", "ping"}, {"stamp", 1.0 / 3.0}}, false);
+    alice.link->flush_realtime();
+    ASSERT_TRUE(run_until([&] { return !worker.of_type("input").empty() && !worker.of_type("ping").empty(); }));
+    EXPECT_EQ(worker.of_type("input")[0]["input"], (Record{{"gas", true}, {"steering", 0.167}}));
+    EXPECT_EQ(worker.of_type("input")[0]["seq"], 3);
+    EXPECT_EQ(worker.of_type("ping")[0]["stamp"], 1.0 / 3.0);
+
     // The client's side as a mode round's transport: its frames reach the round as the host's.
     struct Round : game::MatchTransport {
         std::string local_id() const override { return "client"; }
@@ -356,7 +366,8 @@ TEST_F(RealtimeLinkTest, DeliveryAcksOnlyWholeSeqsAfterThePendingInput) {
 
 // The delivery frames one read brings (a snapshot and the race_aux that left with it) are
 // acknowledged once, by the newest seq, after the pending input; a frame of a later read gets its
-// own acknowledgement.
+// own acknowledgement, unless it came within the spacing of the last one: it then waits, and the
+// newest of what came meanwhile is acknowledged once the spacing has passed.
 TEST_F(RealtimeLinkTest, OneReadOfDeliveryFramesIsAcknowledgedOnceByItsNewestSeq) {
     join_all();
     const auto delivered = [](const char* type, std::int64_t seq) {
@@ -380,6 +391,29 @@ TEST_F(RealtimeLinkTest, OneReadOfDeliveryFramesIsAcknowledgedOnceByItsNewestSeq
     settle(0.1);
     ASSERT_EQ(worker.heard.size(), 1u);
     EXPECT_EQ(worker.heard[0].message, (Record{{"type", "snapshot_ack"}, {"seq", 13}}));
+
+    // The phone's clock stands still: reads within the spacing of an acknowledgement wait.
+    double t = clock::monotonic_seconds() + 1000.0;
+    alice.link->clock = [&t] { return t; };
+    worker.heard.clear();
+    ASSERT_TRUE(emit_to(alice, delivered("snapshot", 14)));
+    ASSERT_TRUE(run_until([&] { return !worker.of_type("snapshot_ack").empty(); }));
+    worker.heard.clear();
+    for (std::int64_t seq : {15, 16}) {
+        const std::size_t heard = alice.heard.size();
+        ASSERT_TRUE(emit_to(alice, delivered("snapshot", seq)));
+        ASSERT_TRUE(run_until([&] { return alice.heard.size() > heard; }));
+    }
+    alice.link->send_to("server", Record{{"type", "input"}, {"tick", 2}}, false);
+    t += game::RealtimeMatchLink::ACK_SPACING_SECONDS * 0.9;
+    settle(0.25);
+    EXPECT_TRUE(worker.heard.empty()) << "within the spacing nothing is acknowledged";
+    t += game::RealtimeMatchLink::ACK_SPACING_SECONDS * 0.2;
+    ASSERT_TRUE(run_until([&] { return !worker.of_type("snapshot_ack").empty(); }));
+    settle(0.1);
+    ASSERT_EQ(worker.heard.size(), 2u);
+    EXPECT_EQ(worker.heard[0].message, (Record{{"type", "input"}, {"tick", 2}}));
+    EXPECT_EQ(worker.heard[1].message, (Record{{"type", "snapshot_ack"}, {"seq", 16}}));
 }
 
 TEST_F(RealtimeLinkTest, ClientDropsFramesItMustNotTrust) {
@@ -697,7 +731,8 @@ TEST_F(RealtimeLinkTest, InstanceLinkCarriesTheHostsMessagesBothWays) {
     alice.link->join_assigned(alice.assignment, alice.session);
     bob.link->join_assigned(bob.assignment, bob.session);
     ASSERT_TRUE(run_until([&] { return alice.joins == 1 && bob.joins == 1 && instance->realtime().codec_peers().size() == 2; }));
-    EXPECT_DOUBLE_EQ(instance->snapshot_interval({alice.session.user_id}), 1.0 / 30.0);
+    // The relay paces phones that decode the codec at 15 snapshots a second.
+    EXPECT_DOUBLE_EQ(instance->snapshot_interval({alice.session.user_id}), 4.0 / 60.0);
 
     // A client's message reaches the host under the client's id.
     alice.link->send_to("server", Record{{"type", "input"}, {"gas", true}, {"brake", false}, {"steering", 0.5}}, false);

@@ -562,6 +562,16 @@ TEST(ServerInstance, TheKingHostsWireTextsArePinned) {
                 if (cue.contains("cue") && cue["cue"].is_string()) cue["cue"] = cue["cue"].get<std::string>().substr(0, cue["cue"].get<std::string>().rfind('_'));
         list.push_back(Record{{"to", sent.to}, {"reliable", sent.reliable}, {"text", message.dump()}});
     }
+    // The race_aux records carry each sound cue twice at most (a lost one costs none), and none is
+    // skipped: the cues heard are numbered one after another.
+    std::map<std::int64_t, int> carried;
+    for (const auto& sent : run.link->sent)
+        if (sent.message.value("type", "") == "race_aux" && sent.message.contains("audio_events"))
+            for (const Record& cue : sent.message["audio_events"]) ++carried[cue["id"].get<std::int64_t>()];
+    ASSERT_GT(carried.size(), 40u) << "the round has bumps to be heard";
+    for (const auto& [id, times] : carried) EXPECT_LE(times, 2) << "cue " << id;
+    EXPECT_EQ(carried.rbegin()->first - carried.begin()->first + 1, static_cast<std::int64_t>(carried.size()));
+
     struct Pin {
         const char* type;
         std::size_t count;
@@ -573,7 +583,7 @@ TEST(ServerInstance, TheKingHostsWireTextsArePinned) {
         {"begin", 1, "3bec7c587059e8b583ddff75a4d43a3fa1cab1611db6ba31b60c1452a58c61ee"},
         {"go", 1, "d8ad2e886223dea294492db2ca7bb742593a8b0b106400bd2ab5051bf90bf57a"},
         {"snapshot", 1581, "7f922d490bb175a83e57fd12525612d89268c02d4aacfe0758554e208512543a"},
-        {"race_aux", 263, "4e6e913c5fc3d49c40fb8bbaaccd6a0c90286844fc27ec84a7ac2238ee653048"},
+        {"race_aux", 263, "7a7b945d0c9662ba56c4db0b6886020416d31115e816cc521c6ffa849c7378ef"},
         {"result", 6, "86dc4f3efe68e5f5328cb228631d6f119942c203e5240eabfb5d900e9556860e"},
         {"heartbeat", 58, "72bc8a65a708f19b20b48831fe962b0705880c17bb9a21b390ceea3bdd11aaf6"},
         {"pong", 361, "7fd458bfe473b8e89b3b5f2a008dd61d89849e2d10144f37b099c5e17e307092"},

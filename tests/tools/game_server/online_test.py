@@ -460,6 +460,7 @@ class Relay(DoubleCase):
             caps = await worker.frame("wire_capabilities")
             self.assert_has(caps, {"from": "server", "_presence": None})
             self.assertEqual(caps["payload"]["codec_peers"], [])
+            self.assertEqual(caps["payload"]["snapshot_source"], {}, "no phone to pace")
             self.assertIn("error", await alice.join(match, ticket=b["ticket"]), "another player's ticket")
             self.assertIn("error", await alice.join(match))
             self.assertIn("error", await alice.join("no-such-match", ticket=a["ticket"]))
@@ -467,7 +468,10 @@ class Relay(DoubleCase):
             self.assertEqual(joined["match"]["self"]["user_id"], self.alice["uid"])
             self.assertEqual((await worker.frame("wire_capabilities"))["payload"]["codec_peers"], [self.alice["uid"]])
             self.assertIn("match", await bob.join(match, ticket=b["ticket"]))
-            self.assertEqual((await worker.frame("wire_capabilities"))["payload"]["codec_peers"], [self.alice["uid"]])
+            caps = (await worker.frame("wire_capabilities"))["payload"]
+            self.assertEqual(caps["codec_peers"], [self.alice["uid"]])
+            # Only a phone that decodes the codec is paced: Bob, who does not, keeps the full rate.
+            self.assertEqual(caps["snapshot_source"], {"version": 1, "ticks": 4, "peers": [self.alice["uid"]]})
 
             # A client's frame reaches the worker stamped with its sender, whatever it claims.
             await alice.send(match, {"payload": {"type": "hello", "build": BUILD}, "to": "server", "from": "server"})
@@ -533,12 +537,16 @@ class Relay(DoubleCase):
         async def scenario():
             alice, bob, worker = [await Peer.open(d, u) for u in (self.alice, self.bob, self.worker)]
             self.assertIn("match", await alice.join(match, ticket=a["ticket"], qz_codec="deflate-json-v1"))
-            self.assertIn("match", await bob.join(match, ticket=b["ticket"], qz_codec="deflate-json-v1"))
+            self.assertIn("match", await bob.join(match, ticket=b["ticket"], qz_codec="deflate-json-v1",
+                                                  qz_state="fixed-fields-v1"))
             self.assertIn("match", await worker.join(match, worker_token=self.job["worker_token"]))
             await worker.frame("wire_capabilities")  # sent with the join: a real link drops it
             await worker.send(match, {"payload": {"type": "worker_ready", "wire_version": 2}, "to": "server"})
             caps = await worker.frame("wire_capabilities")
             self.assertEqual(sorted(caps["payload"]["codec_peers"]), sorted([self.alice["uid"], self.bob["uid"]]))
+            # A state-cache peer is never paced (the worker would refuse the whole source).
+            self.assertEqual(list(caps["payload"]["state_peers"]), [self.bob["uid"]])
+            self.assertEqual(caps["payload"]["snapshot_source"]["peers"], [self.alice["uid"]])
 
             envelope, text = largest_input(match)
             self.assertGreater(len(envelope), 63 * 1024)
