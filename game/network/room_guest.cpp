@@ -88,12 +88,12 @@ void RoomSession::guest_received(const Record& message) {
     } else if (type == "go") {
         if (!in_match || phase != Phase::Loading || message.value("epoch", std::int64_t{-1}) != epoch) return;
         phase = Phase::Racing;
-        preparation_go = true;
         status = "Partie en cours.";
         paused = message.value("paused", false);
+        king_mirror.go();
         show_pause(paused);
     } else if (type == "snapshot" || type == "race_aux") {
-        if (in_match) king_mirror.take(message, epoch, now());
+        if (in_match) king_mirror.take(message, now());
         return;
     } else if (type == "result") {
         apply_result(message);
@@ -152,14 +152,11 @@ void RoomSession::begin_guest(const Record& message) {
     if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
     preparation.complete(preparation_token, "launch");
     epoch = at;
-    preparation_epoch = epoch;
-    preparation_go = false;
     session_id = message.value("session", "");
     result_epoch = -1;
     in_match = true;
     phase = Phase::Loading;
-    king_mirror.restart_controls();
-    king_mirror.replica.clear();
+    king_mirror.follow(epoch);
     if (mode_begin) {
         series_id = message.value("series", "");
         last_host_packet = now();
@@ -175,7 +172,7 @@ void RoomSession::begin_guest(const Record& message) {
         return;
     }
     if (scene) {
-        king_mirror.begin(*scene, options, message.contains("match") ? message["match"] : Record(), [&] {
+        king_mirror.begin(epoch, *scene, options, message.contains("match") ? message["match"] : Record(), [&] {
             const Record profile = game_profile();
             call_scene([&] { scene->start_game(profile, false, false); });
         });
@@ -184,7 +181,7 @@ void RoomSession::begin_guest(const Record& message) {
     preparation.complete(preparation_token, "loading");
     status = "Circuit chargé. Attente du départ…";
     show("loading");
-    transport->send_to(transport->host_id(), Record{{"type", "loaded"}, {"epoch", epoch}});
+    transport->send_to(transport->host_id(), king_mirror.loaded());
     changed.emit();
 }
 
@@ -203,19 +200,16 @@ void RoomSession::guest_frame(double delta) {
     transport->flush_realtime();
     if (in_match && scene && !mode_round()) {
         // During the reconnection window the replica only shows the stall line.
-        king_mirror.replica.render(*scene, delta, t, paused, retry_until > 0.0);
-        if (retry_until <= 0.0 && preparation_go && preparation_epoch == epoch && king_mirror.replica.rendered_count > 0 && !preparation.is_complete()) {
+        if (king_mirror.frame(*scene, delta, t, paused, retry_until > 0.0) && !preparation.is_complete()) {
             preparation.complete(preparation_token, "start");
             show("race");
         }
     }
-    heartbeat_clock += delta;
-    if (heartbeat_clock >= HEARTBEAT_SECONDS) {
-        heartbeat_clock = 0.0;
+    if (king_mirror.heartbeat(delta)) {
         if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "ping"}, {"stamp", t}}, false);
         if (in_match && retry_until <= 0.0 && !mode_round() &&
             (phase == Phase::Loading || (scene && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch)))
-            transport->send_to(transport->host_id(), Record{{"type", "loaded"}, {"epoch", epoch}});
+            transport->send_to(transport->host_id(), king_mirror.loaded());
         if (retry_until <= 0.0) {
             const double limit = local_pid.empty() ? WELCOME_SECONDS : phase == Phase::Loading ? LOADING_SECONDS : HOST_SILENT_SECONDS;
             if (t - last_host_packet > limit) on_failed("L’hôte ne répond plus.");
@@ -232,7 +226,7 @@ void RoomSession::guest_step(double delta) {
     const bool enabled = !paused && phase == Phase::Racing && scene->match_info().phase == MatchPhase::Racing &&
                          !scene->menu_open() && retry_until <= 0.0;
     const SlotInput input = enabled && local_input ? local_input->read(0).value_or(SlotInput{}) : SlotInput{};
-    const Record packet = king_mirror.input(input, delta, epoch);
+    const Record packet = king_mirror.input(input, delta);
     if (packet.is_null()) return;
     transport->send_to(transport->host_id(), packet, false);
     if (king_mirror.input_changed()) transport->flush_realtime();

@@ -137,7 +137,6 @@ void RoomSession::bring_scene_back() {
 
 void RoomSession::mode_racing() {
     phase = Phase::Racing;
-    preparation_go = true;
     preparation.complete(preparation_token, "start");
     status = "Partie en cours.";
     show("race");
@@ -227,11 +226,8 @@ void RoomSession::prepare_round() {
     retire_mode();
     if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
     ++epoch;
-    preparation_epoch = epoch;
-    preparation_go = false;
     preparation.complete(preparation_token, "loading");
     king.begin(epoch);
-    king_mirror.restart_controls();
     presence.new_round();  // the host's own seat counts as loaded
     paused = false;
     phase = Phase::Loading;
@@ -285,7 +281,7 @@ void RoomSession::apply_result(const Record& message) {
     if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch || result_epoch == epoch) return;
     // The host's record is checked whole before any of it reaches the scene.
     if (!valid_result(message, options)) return;
-    if (scene && !king_mirror.replica.restore_result(*scene, message, now())) return;
+    if (scene && !king_mirror.take_result(*scene, message, now())) return;
     result_epoch = epoch;
     phase = Phase::Result;
     clear_controls();
@@ -308,7 +304,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     paused = false;
     phase = Phase::Lobby;
     king.forget_inputs();
-    king_mirror.replica.clear();
+    king_mirror.clear();
     quit_scene_match(lan_policy_generation < 0 || profiles::active() == reward_profile_id);
     for (auto& m : members)
         if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;

@@ -40,7 +40,8 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     PrivateRoomLink::install();
     auto made = std::make_unique<RoomTransport>();
     transport = add(std::move(made));
-    king_mirror.replica.traffic = &transport->traffic;
+    king_mirror.replica().form = &KingReplica::packed_form();
+    king_mirror.replica().snapshot_age = [this](double age_ms) { transport->traffic.sample("snapshot_age_ms", age_ms); };
     transport->set_process_priority(-60);
     transport->connected.connect([this](std::string peer, std::string host, std::string key) { on_connected(peer, host, key); });
     transport->received.connect([this](std::string sender, Record message) { on_received(sender, message); });
@@ -147,8 +148,6 @@ bool RoomSession::lan_pin_holds() const {
 
 void RoomSession::begin_preparation(const std::string& plan) {
     preparation_token = preparation.begin(plan);
-    preparation_epoch = -1;
-    preparation_go = false;
 }
 
 void RoomSession::refresh_preparation() {
@@ -364,7 +363,7 @@ void RoomSession::leave(const std::string& reason) {
     secret.clear();
     epoch = 0;
     result_epoch = -1;
-    king_mirror.replica.clear();
+    king_mirror.clear();
     quit_scene_match(same_pilot);
     if (reason.empty()) {
         // What the room said ("Salon ouvert…") left with it.

@@ -31,7 +31,6 @@
 #include "engine/core/signal.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/match/slot_input.hpp"
-#include "game/network/king_mirror.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/network/room_king_link.hpp"
 #include "game/network/round_room.hpp"
@@ -39,6 +38,7 @@
 #include "game/session/host_phase.hpp"
 #include "game/session/input_cadence.hpp"
 #include "game/session/king_authority.hpp"
+#include "game/session/king_mirror.hpp"
 #include "game/session/seat_presence.hpp"
 #include "game/session/seat_timers.hpp"
 #include "game/session/sender_rate.hpp"
@@ -106,8 +106,6 @@ public:
     std::int64_t lan_policy_generation = -1;
     ProgressModel preparation;
     std::int64_t preparation_token = 0;
-    std::int64_t preparation_epoch = -1;
-    bool preparation_go = false;
     Record last_preparation = Record::object();
     bool internal_scene_call = false;
     // The build tag this phone speaks; the protocol's own unless a test plays an older build.

@@ -112,7 +112,7 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     EXPECT_EQ(guest.session->epoch, 1);
     EXPECT_EQ(guest.session->session_id, host.session->session_id);
     // The guest draws the host's snapshots and never steps its own match.
-    ASSERT_TRUE(run(8, [&] { return guest.scene->round().match_info().phase == MatchPhase::Racing && guest.session->king_mirror.replica.rendered_count > 30; }));
+    ASSERT_TRUE(run(8, [&] { return guest.scene->round().match_info().phase == MatchPhase::Racing && guest.session->king_mirror.replica().rendered_count > 30; }));
     // The go closed its menu so its player drives, yet its round engine stays still: every car
     // frozen, colliding with nothing, no racing step taken.
     EXPECT_TRUE(guest.scene->round().is_room_guest());
@@ -249,7 +249,7 @@ TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
         return line.is_string() ? line.get<std::string>() : std::string();
     };
     run(0.1, [] { return false; }, {&guest});
-    EXPECT_EQ(notice(), KingReplica::STALL_LINE);
+    EXPECT_EQ(notice(), KingGuestReplica::STALL_LINE);
     ASSERT_TRUE(run(12, [&] { return guest.session->retry_until == 0.0 && guest.session->phase_text() == "racing" &&
                                       host.session->members[1].value("connected", false); }))
         << guest.session->status;

@@ -169,7 +169,7 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
     // The go lets the player drive: the controls (neutral here) go to the server while racing,
     // and the mirrored cars move as the server's.
     ASSERT_TRUE(o.run_until(10.0, [&] { return o.client.phase == "racing"; }));
-    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica.rendered_count > 90; }));
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica().rendered_count > 90; }));
     EXPECT_FALSE(o.said("input").empty());
     EXPECT_FALSE(o.said("ping").empty());
     const RigidBody3D* mirrored = s.round().competitors()[1];
@@ -244,7 +244,7 @@ TEST(KingOnlinePlay, TheDrawnRoundCountsTheSnapshotsAgeAndSoundsTheOwnSeat) {
     o.client.join(Record::object());
     ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
     ASSERT_TRUE(o.run_until(10.0, [&] { return o.client.phase == "racing"; }));
-    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica.rendered_count > 60; }));
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica().rendered_count > 60; }));
 
     const Record age = metrics.report()["samples"]["snapshot_age_ms"];
     ASSERT_TRUE(age.is_object()) << records::to_json(metrics.report());
@@ -266,7 +266,7 @@ TEST(KingOnlinePlay, TheRecoveryLineShowsTheReconnectionUntilTheRoundIsDrawnAgai
     Online o(1);
     o.client.join(Record::object());
     ASSERT_TRUE(o.run_until(20.0, [&] { return o.client.phase == "racing"; }));
-    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica.rendered_count > 10; }));
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica().rendered_count > 10; }));
     Label* line = o.shell.scene->presentation->hud().recovery_label();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "");
@@ -279,8 +279,8 @@ TEST(KingOnlinePlay, TheRecoveryLineShowsTheReconnectionUntilTheRoundIsDrawnAgai
 
     // The rejoin (1 s after the failure) gets the current begin; the rebuilt round is drawn.
     ASSERT_TRUE(o.run_until(20.0, [&] { return o.client.phase == "racing" && !o.client.needs_resume; }));
-    const auto drawn = o.play->mirror.replica.rendered_count;
-    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica.rendered_count > drawn + 10; }));
+    const auto drawn = o.play->mirror.replica().rendered_count;
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica().rendered_count > drawn + 10; }));
     EXPECT_EQ(line->text(), "");
 }
 

@@ -17,7 +17,6 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
-#include "game/network/king_mirror.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/network/room_king_link.hpp"
 #include "game/network/room_match_transport.hpp"
@@ -33,6 +32,7 @@
 #include "game/session/fugitif_authority.hpp"
 #include "game/session/fugitif_mirror.hpp"
 #include "game/session/king_authority.hpp"
+#include "game/session/king_mirror.hpp"
 #include "game/session/seat_presence.hpp"
 #include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "tests/game/round/king_round_probe.hpp"
@@ -591,6 +591,9 @@ public:
         king->attach(round);
         king->seat(1, GUEST, [this] { return here; });
         EXPECT_TRUE(round->start_game(Record{{"name", "Hôte"}, {"track", 0}, {"participants", 3}, {"duration", 60}}, true, false));
+        // Both guests read the room's form and the packed one.
+        mirror.replica().form = &KingReplica::packed_form();
+        mirror.follow(1);
         ends->host().on_received = [this](const std::string& from, const Record& m) { host_received(from, m); };
         ends->guest().on_received = [this](const std::string&, const Record& m) { guest_received(m); };
     }
@@ -604,8 +607,7 @@ public:
     // The guest's side: the mirror a room guest and the phone's online client both run.
     SlotInput guest_input;
     KingMirror mirror;
-    const KingReplica& replica = mirror.replica;
-    std::int64_t guest_epoch = 1;  ///< the round the guest follows
+    const KingGuestReplica& replica = mirror.replica();
     bool guest_racing = false;
     Record guest_result;
 
@@ -621,7 +623,7 @@ public:
         for (int i = 0; i < static_cast<int>(seconds / STEP + 0.5); ++i) {
             clock += STEP;
             if (guest_racing)
-                if (const Record packet = mirror.input(guest_input, STEP, guest_epoch); !packet.is_null())
+                if (const Record packet = mirror.input(guest_input, STEP); !packet.is_null())
                     ends->guest().send_to(MatchTransport::SERVER, packet, false);
             host_tree.iteration(STEP);
             king->step();
@@ -644,7 +646,7 @@ public:
         loaded();
     }
     void loaded() {
-        ends->guest().send_to(MatchTransport::SERVER, Record{{"type", "loaded"}, {"epoch", 1}}, true);
+        ends->guest().send_to(MatchTransport::SERVER, mirror.loaded(), true);
         ends->carry();  // the loaded reaches the host
         ends->carry();  // its answer reaches the guest
     }
@@ -667,7 +669,7 @@ private:
     void guest_received(const Record& m) {
         const std::string type = m.value("type", "");
         if (type == "go") guest_racing = !m.value("paused", false);
-        else if (type == "snapshot" || type == "race_aux") mirror.take(m, guest_epoch, clock);
+        else if (type == "snapshot" || type == "race_aux") mirror.take(m, clock);
         else if (type == "result") guest_result = m;
     }
 
