@@ -224,7 +224,7 @@ void KingOnlinePlay::show_receipt(const XpReceipt& receipt) {
 }
 
 void KingOnlinePlay::next() {
-    if (!client_.active || client_.phase != "result") return;
+    if (!client_.active || client_.phase != HostPhase::Result) return;
     // A weekly attempt's results lead back to its challenge.
     if (!weekly_request.empty()) {
         client_.leave();
@@ -260,11 +260,11 @@ void KingOnlinePlay::next() {
 
 void KingOnlinePlay::show_controls() {
     if (!client_.active) return;
-    if (client_.phase == "result") {
+    if (client_.phase == HostPhase::Result) {
         quit();
         return;
     }
-    if (client_.phase == "racing" && in_round_) {
+    if (client_.phase == HostPhase::Racing && in_round_) {
         // The race goes on: the player's car coasts on neutral inputs until the menu closes.
         personal_pause_ = true;
         round_.set_menu_open(true);
@@ -299,7 +299,7 @@ void KingOnlinePlay::follow_group() {
     followed_group_ = friends;
     // A launch for this pilot is the online page's to start (`launch_group`).
     friends->changed.connect(this, [this] {
-        if (in_round_ && client_.phase == "result") set_result_buttons();
+        if (in_round_ && client_.phase == HostPhase::Result) set_result_buttons();
     });
 }
 
@@ -374,14 +374,14 @@ void KingOnlinePlay::process(double delta) {
             if (OnlineWaitingPanel* panel = online_entry(scene_).panel) panel->show_panel(false);
         }
     }
-    if (group_next_.due(t, client_.epoch, client_.phase == "result", group_active())) client_.request_next();
+    if (group_next_.due(t, client_.epoch, client_.phase == HostPhase::Result, group_active())) client_.request_next();
     if (!mirror.heartbeat(delta, !client_.local_pid.empty())) return;
     send(Record{{"type", "ping"}, {"stamp", t}}, false);
-    if (in_round_ && client_.phase == "loading") send(mirror.loaded());
+    if (in_round_ && client_.phase == HostPhase::Loading) send(mirror.loaded());
 }
 
 void KingOnlinePlay::physics_process(double delta) {
-    if (!in_round_ || client_.phase != "racing" || client_.needs_resume) return;
+    if (!in_round_ || client_.phase != HostPhase::Racing || client_.needs_resume) return;
     // The same packets as a room guest's: the player's pads and keys, neutral while they may not drive.
     const bool enabled = !personal_pause_ && !round_.menu_open() && round_.match_info().phase == MatchPhase::Racing;
     const SlotInput input = enabled && input_ ? input_->read(0).value_or(SlotInput{}) : SlotInput{};
