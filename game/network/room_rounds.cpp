@@ -227,8 +227,8 @@ void RoomSession::prepare_round() {
     if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
     ++epoch;
     preparation.complete(preparation_token, "loading");
-    king.begin(epoch);
-    presence.new_round();  // the host's own seat counts as loaded
+    host_.king.begin(epoch);
+    host_.presence.new_round();  // the host's own seat counts as loaded
     paused = false;
     phase = Phase::Loading;
     loading_started = now();
@@ -281,7 +281,7 @@ void RoomSession::apply_result(const Record& message) {
     if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch || result_epoch == epoch) return;
     // The host's record is checked whole before any of it reaches the scene.
     if (!valid_result(message, options)) return;
-    if (scene && !king_mirror.take_result(*scene, message, now())) return;
+    if (scene && !guest_.king_mirror.take_result(*scene, message, now())) return;
     result_epoch = epoch;
     phase = Phase::Result;
     clear_controls();
@@ -303,8 +303,8 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     in_match = false;
     paused = false;
     phase = Phase::Lobby;
-    king.forget_inputs();
-    king_mirror.clear();
+    host_.king.forget_inputs();
+    guest_.king_mirror.clear();
     quit_scene_match(lan_policy_generation < 0 || profiles::active() == reward_profile_id);
     for (auto& m : members)
         if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;
@@ -321,7 +321,6 @@ void RoomSession::record_voluntary_exit() {
     if (phase != Phase::Racing || reward_profile_id.empty()) return;
     const std::string key = "exit:" + session_id + ":" + std::to_string(epoch) + ":" + reward_profile_id;
     exit_mode = mode_round() ? (options.value("mode", "") == "fugitif" ? "fugitive" : "coliseum") : "ramp";
-    exits_recorded.push_back(key);
     if (commit_exit) commit_exit(reward_profile_id, key);
 }
 

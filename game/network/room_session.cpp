@@ -40,27 +40,27 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     PrivateRoomLink::install();
     auto made = std::make_unique<RoomTransport>();
     transport = add(std::move(made));
-    king_mirror.replica().form = &KingReplica::packed_form();
-    king_mirror.replica().snapshot_age = [this](double age_ms) { transport->traffic.sample("snapshot_age_ms", age_ms); };
+    guest_.king_mirror.replica().form = &KingReplica::packed_form();
+    guest_.king_mirror.replica().snapshot_age = [this](double age_ms) { transport->traffic.sample("snapshot_age_ms", age_ms); };
     transport->set_process_priority(-60);
     transport->connected.connect([this](std::string peer, std::string host, std::string key) { on_connected(peer, host, key); });
     transport->received.connect([this](std::string sender, Record message) { on_received(sender, message); });
     transport->peer_left.connect([this](std::string peer) { on_peer_left(peer); });
     transport->failed.connect([this](std::string reason) { on_failed(reason); });
     changed.connect([this] { refresh_preparation(); });
-    king_link.local = [this] { return local_pid; };
-    king_link.link_of = [this](const std::string& pid) {
+    host_.king_link.local = [this] { return local_pid; };
+    host_.king_link.link_of = [this](const std::string& pid) {
         const auto it = peers.find(pid);
         return it == peers.end() ? std::string() : it->second;
     };
-    king_link.send_one = [this](const std::string& link, const Record& message, bool reliable) { transport->send_to(link, message, reliable); };
-    king_link.send_batch = [this](const std::vector<std::string>& links, const Record& message, bool reliable) {
+    host_.king_link.send_one = [this](const std::string& link, const Record& message, bool reliable) { transport->send_to(link, message, reliable); };
+    host_.king_link.send_batch = [this](const std::vector<std::string>& links, const Record& message, bool reliable) {
         transport->send_many(links, message, reliable);
     };
-    king_link.flush = [this] { transport->flush_realtime(); };
-    king.clock = [this] { return now(); };
+    host_.king_link.flush = [this] { transport->flush_realtime(); };
+    host_.king.clock = [this] { return now(); };
     // The connected guests, in seat order, as the room's own broadcasts reach them.
-    king.recipients = [this] {
+    host_.king.recipients = [this] {
         std::vector<std::string> to;
         for (const auto& m : members) {
             const std::string pid = m.value("pid", "");
@@ -68,8 +68,8 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
         }
         return to;
     };
-    king.result_message = [this] { return result_message(); };
-    king.observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record& {
+    host_.king.result_message = [this] { return result_message(); };
+    host_.king.observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record& {
         heard = observe_cues ? observe_cues(cars) : Record::array();
         return heard;
     };
@@ -249,8 +249,8 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
         changed.emit();
         return;
     }
-    host_address_ = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
-    endpoint = host_address_ + ":" + std::to_string(port);
+    guest_.host_address = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
+    endpoint = guest_.host_address + ":" + std::to_string(port);
     const std::string bind = address.empty() ? "0.0.0.0" : address;
     if (transport->host_local(port, secret, bind) != Status::Ok) {
         on_failed("Impossible d’ouvrir le salon sécurisé. Vérifie le réseau et réessaie.");
@@ -293,7 +293,7 @@ void RoomSession::join_room(const std::string& code, const Record& profile) {
     endpoint = parsed.value("endpoint", "");
     secret = parsed.value("key", "");
     status = "Connexion au salon…";
-    last_host_packet = now();
+    guest_.last_host_packet = now();
     connect_guest();
     changed.emit();
 }
@@ -339,8 +339,8 @@ void RoomSession::leave(const std::string& reason) {
     in_match = false;
     paused = false;
     phase = Phase::Closed;
-    retry_until = 0.0;
-    needs_resume = false;
+    guest_.retry_until = 0.0;
+    guest_.needs_resume = false;
     // One poll of the link puts the farewell on the wire before the close drops its queue;
     // whatever that poll brings in finds the room closed.
     if (was_active) transport->update();
@@ -349,13 +349,13 @@ void RoomSession::leave(const std::string& reason) {
     if (was_lan && clear_lan_invitation) clear_lan_invitation();
     const bool same_pilot = !was_lan || profiles::active() == reward_profile_id;
     members = Record::array();
-    dropping_.clear();
+    host_.dropping.clear();
     peers.clear();
-    resume_keys.clear();
+    host_.resume_keys.clear();
     pending.clear();
-    king.forget_inputs();
-    presence.clear();
-    packet_rates.clear();
+    host_.king.forget_inputs();
+    host_.presence.clear();
+    host_.packet_rates.clear();
     lan_policy_generation = -1;
     resume_token.clear();
     local_pid.clear();
@@ -363,7 +363,7 @@ void RoomSession::leave(const std::string& reason) {
     secret.clear();
     epoch = 0;
     result_epoch = -1;
-    king_mirror.clear();
+    guest_.king_mirror.clear();
     quit_scene_match(same_pilot);
     if (reason.empty()) {
         // What the room said ("Salon ouvert…") left with it.
@@ -398,7 +398,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
             return;
         }
         // Port 0 asks the system for a free port: the invitation names the one it gave.
-        if (transport->link()) endpoint = host_address_ + ":" + std::to_string(transport->link()->port());
+        if (transport->link()) endpoint = guest_.host_address + ":" + std::to_string(transport->link()->port());
         invitation = transport->local_invitation(endpoint);
         phase = Phase::Lobby;
         status = "Salon ouvert. Tes amis peuvent le voir et le rejoindre depuis le menu local.";
@@ -407,7 +407,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
     }
     (void)peer;
     (void)host;
-    last_host_packet = now();
+    guest_.last_host_packet = now();
     Record hello{{"type", "hello"}, {"protocol", protocol::VERSION}, {"build", build_tag}, {"profile", my_profile}, {"resume", resume_token}};
     // An online room has no pairing: the invitation's key proves the guest was invited.
     if (!lan()) hello["key"] = secret;
@@ -417,7 +417,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
 }
 
 bool RoomSession::rate_allows(const std::string& peer) {
-    return packet_rates.allows(peer, now());
+    return host_.packet_rates.allows(peer, now());
 }
 
 void RoomSession::on_received(const std::string& sender, const Record& message) {
@@ -432,7 +432,7 @@ void RoomSession::on_peer_left(const std::string& peer) {
         host_peer_left(peer);
         return;
     }
-    packet_rates.forget(peer);
+    host_.packet_rates.forget(peer);
     if (peer == transport->host_id() || peer == "1") on_failed("L’hôte est déconnecté.");
 }
 
@@ -444,9 +444,9 @@ void RoomSession::on_failed(const std::string& reason) {
     }
     preparation.fail(preparation_token, reason);
     if (!is_host && !resume_token.empty()) {
-        needs_resume = true;
-        if (retry_until <= 0.0) retry_until = now() + 15.0;
-        retry_at = now() + 1.0;
+        guest_.needs_resume = true;
+        if (guest_.retry_until <= 0.0) guest_.retry_until = now() + 15.0;
+        guest_.retry_at = now() + 1.0;
         transport->close(true);
         clear_controls();
         status = "Reconnexion en cours… (15 s maximum)";
@@ -466,10 +466,10 @@ void RoomSession::frame(double delta) {
         return;
     }
     update_discovery();
-    if (!deferred_begin_.is_null()) {
-        const Record message = std::move(deferred_begin_);
-        deferred_begin_ = Record();
-        if (active && deferred_token_ == preparation_token && !preparation.cancelled) begin_guest(message);
+    if (!guest_.deferred_begin.is_null()) {
+        const Record message = std::move(guest_.deferred_begin);
+        guest_.deferred_begin = Record();
+        if (active && guest_.deferred_token == preparation_token && !preparation.cancelled) begin_guest(message);
     }
     if (!active) return;
     if (is_host) host_frame(delta);

@@ -85,23 +85,14 @@ public:
     Record solo_profile;
     std::string reward_profile_id;
     std::string endpoint, secret, invitation, resume_token;
-    std::map<std::string, std::string> peers;        // pid -> transport peer
-    std::map<std::string, std::string> resume_keys;  // pid -> resume key
+    std::map<std::string, std::string> peers;  // pid -> transport peer
     struct JoinRequest {
         Record profile;
         double since = 0.0;
     };
-    std::map<std::string, JoinRequest> pending;  // transport peer -> request
-    // The guests' presence on the host (its own seat is not in it): a guest's window to take its
-    // seat back runs from when it was last heard.
-    SeatPresence presence{SeatPresence::WindowFrom::LastHeard};
-    SenderRate packet_rates{RATE_LIMIT};
+    std::map<std::string, JoinRequest> pending;  // transport peer -> request, on the host
     bool paused = false;
     std::string status;
-    double heartbeat_clock = 0.0;
-    double last_host_packet = 0.0;
-    bool needs_resume = false;
-    double retry_until = 0.0, retry_at = 0.0;
     double loading_started = 0.0;
     std::int64_t lan_policy_generation = -1;
     ProgressModel preparation;
@@ -110,8 +101,6 @@ public:
     bool internal_scene_call = false;
     // The build tag this phone speaks; the protocol's own unless a test plays an older build.
     std::string build_tag;
-    // The exits written on this phone (keys), for the scene's log and the tests.
-    std::vector<std::string> exits_recorded;
     // The ledger mode of the last exit ("ramp" for King, "coliseum", "fugitive").
     std::string exit_mode = "ramp";
     // Where this phone keeps its room results (the per-user file unless a test gives another).
@@ -147,12 +136,6 @@ public:
     std::function<std::unique_ptr<ModeRoundView>(const std::string& mode, MatchCore& match, const ModeRoundHooks& hooks)>
         attach_round_views = mode_round_views::attach;
     LanDiscovery* discovery = nullptr;
-    // A guest's King rounds: the same mirror as the phone's online client.
-    KingMirror king_mirror;
-    // The host's King rounds: their authority (inputs, go, snapshots, race_aux, result,
-    // catch-ups) over the room's links to its members.
-    RoomKingLink king_link;
-    KingAuthority king{king_link, KingReplica::wire(false)};
 
     // The local player's driver on a guest, read once per frame and sent to the host; the scene's
     // presentation installs it, tests script it. Unset or silent: nothing held.
@@ -174,8 +157,8 @@ public:
     std::function<Record()> menu_profile;
     std::function<void(const std::string& mode)> open_lobby;
     // On the host: observes each step's cars (by slot) and answers the sound cues its guests play
-    // (the scene's audio ring); unset, none are relayed. The latest answer (`king.cues()`) goes
-    // with the full snapshots and the auxiliary records.
+    // (the scene's audio ring); unset, none are relayed. The latest answer
+    // (`king_authority().cues()`) goes with the full snapshots and the auxiliary records.
     std::function<Record(const std::vector<const RigidBody3D*>& cars)> observe_cues;
     // Shows or hides the main scene's pause panel: its resume button, and the line under it.
     std::function<void(bool shown, bool may_resume, const std::string& line)> show_pause_panel;
@@ -214,6 +197,16 @@ public:
     void show_controls();
     void set_paused(bool value);
     void set_foreground(bool value);
+
+    // --- the host's and the guest's own parts, read-only ---
+    // The guests' presence on the host (its own seat is not in it).
+    const SeatPresence& seat_presence() const { return host_.presence; }
+    // The authority of the host's King rounds.
+    const KingAuthority& king_authority() const { return host_.king; }
+    // A guest's mirror of its host's King round.
+    const KingMirror& king_mirror() const { return guest_.king_mirror; }
+    // A guest inside its window to take its seat back after a lost link.
+    bool reconnecting() const { return guest_.retry_until > 0.0; }
 
     int local_slot() const;
     std::vector<std::string> names() const override;
@@ -336,12 +329,34 @@ private:
     bool aside_queued_ = false;
     void show(const std::string& view) const;
 
-    std::string host_address_;
-    // Links refused a moment ago: dropped once their refusal has had time to leave.
-    std::map<std::string, double> dropping_;
-    Record deferred_begin_;
-    std::int64_t deferred_token_ = -1;
-    std::uint64_t started_steps_ = 0;
+    // What only a host holds: its guests' resume keys, presence and packet rates, the links it
+    // refused, its heartbeat's time, and the authority of its King rounds.
+    struct HostPart {
+        std::map<std::string, std::string> resume_keys;  // pid -> resume key
+        // A guest's window to take its seat back runs from when it was last heard.
+        SeatPresence presence{SeatPresence::WindowFrom::LastHeard};
+        SenderRate packet_rates{RATE_LIMIT};
+        // Links refused a moment ago: dropped once their refusal has had time to leave.
+        std::map<std::string, double> dropping;
+        double heartbeat_clock = 0.0;
+        // Inputs, go, snapshots, race_aux, result and catch-ups over the room's links to its members.
+        RoomKingLink king_link;
+        KingAuthority king{king_link, KingReplica::wire(false)};
+    };
+    // What only a guest holds: its host's address and silence, its reconnection window, the begin
+    // it defers to its preparation's next step, and the mirror of the King rounds (the same one the
+    // phone's online client runs), which also keeps the guest's heartbeat time.
+    struct GuestPart {
+        std::string host_address;
+        double last_host_packet = 0.0;
+        bool needs_resume = false;
+        double retry_until = 0.0, retry_at = 0.0;
+        Record deferred_begin;
+        std::int64_t deferred_token = -1;
+        KingMirror king_mirror;
+    };
+    HostPart host_;
+    GuestPart guest_;
 };
 
 }  // namespace velkstra::game
