@@ -75,7 +75,7 @@ void RoomSession::guest_received(const Record& message) {
     } else if (type == "preparing") {
         if (local_pid.empty() || (phase != Phase::Lobby && phase != Phase::Result)) return;
         phase = Phase::Loading;
-        loading_started = now();
+        loading_started_ = now();
         status = "Chargement des circuits sur les téléphones…";
     } else if (type == "begin") {
         if (local_pid.empty()) return;

@@ -374,7 +374,7 @@ void RoomSession::host_frame(double delta) {
             if (t - request.since > PENDING_SECONDS) expired.push_back(peer);
         for (const auto& peer : expired) reject(peer, "La demande a expiré. Réessaie.");
     }
-    if (phase == Phase::Loading && in_match && now() - loading_started > LOADING_SECONDS)
+    if (phase == Phase::Loading && in_match && now() - loading_started_ > LOADING_SECONDS)
         abort_round("Le chargement d’un téléphone a expiré. Réessayez depuis le salon.");
     transport->flush_realtime();
 }

@@ -149,7 +149,7 @@ void RoomSession::mode_finished(const Record& packet) {
     Record kept = packet;
     kept.erase("snapshot");
     kept.erase("history");
-    mode_result_rounds.push_back(kept);
+    mode_result_rounds_.push_back(kept);
     show("result");
     changed.emit();
 }
@@ -205,11 +205,11 @@ void RoomSession::start_match() {
     result_epoch = -1;
     if (mode_round()) {
         series_id = protocol::token();
-        mode_result_rounds = Record::array();
+        mode_result_rounds_ = Record::array();
     }
     if (lan()) {
         phase = Phase::Loading;
-        loading_started = now();
+        loading_started_ = now();
         broadcast(Record{{"type", "preparing"}});
         transport->flush_realtime();
     }
@@ -231,7 +231,7 @@ void RoomSession::prepare_round() {
     host_.presence.new_round();  // the host's own seat counts as loaded
     paused = false;
     phase = Phase::Loading;
-    loading_started = now();
+    loading_started_ = now();
     if (scene) {
         scene->set_menu_open(true);
         scene->freeze_participants(true);
@@ -305,7 +305,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     phase = Phase::Lobby;
     host_.king.forget_inputs();
     guest_.king_mirror.clear();
-    quit_scene_match(lan_policy_generation < 0 || profiles::active() == reward_profile_id);
+    quit_scene_match(lan_policy_generation_ < 0 || profiles::active() == reward_profile_id);
     for (auto& m : members)
         if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;
     begin_preparation(is_host ? "local_host" : "local_guest");

@@ -98,7 +98,7 @@ double RoomSession::now() const { return clock::monotonic_seconds(); }
 
 bool RoomSession::lan() const { return transport && transport->kind() == "lan"; }
 
-bool RoomSession::online_room() const { return endpoint.rfind("wss://", 0) == 0 || endpoint.rfind("ws://", 0) == 0; }
+bool RoomSession::online_room() const { return endpoint_.rfind("wss://", 0) == 0 || endpoint_.rfind("ws://", 0) == 0; }
 
 void RoomSession::enter_tree() {}
 void RoomSession::exit_tree() {}
@@ -120,7 +120,7 @@ void RoomSession::quit_scene_match(bool own_profile) {
     // The room writes its own exit record; the scene must not count a solo abandon too.
     scene->set_session_started(false);
     scene->set_room_guest(false);
-    if (own_profile && solo_profile.is_object() && !solo_profile.empty()) scene->configure_profile(solo_profile);
+    if (own_profile && solo_profile_.is_object() && !solo_profile_.empty()) scene->configure_profile(solo_profile_);
     call_scene([this] { scene->quit_match(); });
 }
 
@@ -142,8 +142,8 @@ bool RoomSession::lan_blocked() {
 }
 
 bool RoomSession::lan_pin_holds() const {
-    if (lan_policy_generation < 0) return true;
-    return lan_access::allowed() && static_cast<std::int64_t>(lan_access::revision()) == lan_policy_generation;
+    if (lan_policy_generation_ < 0) return true;
+    return lan_access::allowed() && static_cast<std::int64_t>(lan_access::revision()) == lan_policy_generation_;
 }
 
 void RoomSession::begin_preparation(const std::string& plan) {
@@ -213,14 +213,14 @@ void RoomSession::create_room(const Record& profile, const Record& settings, con
 
 void RoomSession::open_host(bool online, const Record& profile, const Record& settings, const std::string& address,
                             std::uint16_t port) {
-    lan_policy_generation = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
+    lan_policy_generation_ = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
-    solo_profile = scene ? scene->active_profile() : Record::object();
+    solo_profile_ = scene ? scene->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
     options = protocol::clean_options(settings);
     if (!protocol::vehicle_allowed(my_profile["vehicle"], options.value("mode", "king"))) {
         status = "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.";
-        lan_policy_generation = -1;
+        lan_policy_generation_ = -1;
         changed.emit();
         return;
     }
@@ -229,7 +229,7 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
     active = true;
     phase = Phase::Connecting;
     last_preparation = Record{{"host", true}, {"profile", profile}, {"settings", settings}, {"address", address},
-                              {"port", port}, {"lan_revision", lan_policy_generation}, {"online", online}};
+                              {"port", port}, {"lan_revision", lan_policy_generation_}, {"online", online}};
     begin_preparation("local_host");
     session_id = protocol::token();
     secret = online ? protocol::token() : lan_identity::random_hex(32);
@@ -241,16 +241,16 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
     members = Record::array();
     members.push_back(me);
     if (online) {
-        endpoint = online_endpoint::endpoint();
-        if (transport->open_online(endpoint, true) != Status::Ok) {
+        endpoint_ = online_endpoint::endpoint();
+        if (transport->open_online(endpoint_, true) != Status::Ok) {
             on_failed("Impossible de joindre le serveur de jeu.");
             return;
         }
         changed.emit();
         return;
     }
-    guest_.host_address = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
-    endpoint = guest_.host_address + ":" + std::to_string(port);
+    host_.address = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
+    endpoint_ = host_.address + ":" + std::to_string(port);
     const std::string bind = address.empty() ? "0.0.0.0" : address;
     if (transport->host_local(port, secret, bind) != Status::Ok) {
         on_failed("Impossible d’ouvrir le salon sécurisé. Vérifie le réseau et réessaie.");
@@ -278,19 +278,19 @@ void RoomSession::join_room(const std::string& code, const Record& profile) {
         return;
     }
     if (!online && lan_blocked()) return;
-    lan_policy_generation = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
+    lan_policy_generation_ = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
-    solo_profile = scene ? scene->active_profile() : Record::object();
+    solo_profile_ = scene ? scene->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
     is_host = false;
     active = true;
     phase = Phase::Connecting;
-    last_preparation = Record{{"host", false}, {"code", code}, {"profile", profile}, {"lan_revision", lan_policy_generation}};
+    last_preparation = Record{{"host", false}, {"code", code}, {"profile", profile}, {"lan_revision", lan_policy_generation_}};
     begin_preparation("local_guest");
     invitation = code;
     while (!invitation.empty() && std::isspace(static_cast<unsigned char>(invitation.front()))) invitation.erase(0, 1);
     while (!invitation.empty() && std::isspace(static_cast<unsigned char>(invitation.back()))) invitation.pop_back();
-    endpoint = parsed.value("endpoint", "");
+    endpoint_ = parsed.value("endpoint", "");
     secret = parsed.value("key", "");
     status = "Connexion au salon…";
     guest_.last_host_packet = now();
@@ -322,7 +322,7 @@ void RoomSession::leave(const std::string& reason) {
     if (!reason.empty()) preparation.fail(preparation_token, reason);
     else if (preparation.error.empty()) preparation.cancel(preparation_token);
     const bool was_active = active;
-    const bool was_lan = lan_policy_generation >= 0;
+    const bool was_lan = lan_policy_generation_ >= 0;
     if (was_active && was_lan && is_host && discovery) {
         // The room just closed leaves this phone's own list at once, not when its advert expires.
         const Record own = lan_identity::parse(discovery->advertisement.value("room", std::string()));
@@ -356,7 +356,7 @@ void RoomSession::leave(const std::string& reason) {
     host_.king.forget_inputs();
     host_.presence.clear();
     host_.packet_rates.clear();
-    lan_policy_generation = -1;
+    lan_policy_generation_ = -1;
     resume_token.clear();
     local_pid.clear();
     invitation.clear();
@@ -390,16 +390,16 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
     if (is_host) {
         if (!key.empty()) secret = key;
         if (!lan()) {
-            endpoint = transport->invitation_endpoint();
-            invitation = protocol::invitation(endpoint, secret);
+            endpoint_ = transport->invitation_endpoint();
+            invitation = protocol::invitation(endpoint_, secret);
             phase = Phase::Lobby;
             status = "Salon ouvert. Partage l’invitation avec tes amis.";
             changed.emit();
             return;
         }
         // Port 0 asks the system for a free port: the invitation names the one it gave.
-        if (transport->link()) endpoint = guest_.host_address + ":" + std::to_string(transport->link()->port());
-        invitation = transport->local_invitation(endpoint);
+        if (transport->link()) endpoint_ = host_.address + ":" + std::to_string(transport->link()->port());
+        invitation = transport->local_invitation(endpoint_);
         phase = Phase::Lobby;
         status = "Salon ouvert. Tes amis peuvent le voir et le rejoindre depuis le menu local.";
         changed.emit();
@@ -461,7 +461,7 @@ void RoomSession::on_failed(const std::string& reason) {
 
 void RoomSession::frame(double delta) {
     retired_modes_.clear();
-    if (active && lan_policy_generation >= 0 && !lan_pin_holds()) {
+    if (active && lan_policy_generation_ >= 0 && !lan_pin_holds()) {
         leave(CLOSED_FOR_PILOT);
         return;
     }
@@ -496,7 +496,7 @@ void RoomSession::update_discovery() {
         if (!discovery->error().empty() || !discovery->start(discovery_port, discovery_targets)) return;
     }
     if (active && is_host && phase == Phase::Lobby) {
-        discovery->advertisement = Record{{"room", transport->local_invitation(endpoint, false)},
+        discovery->advertisement = Record{{"room", transport->local_invitation(endpoint_, false)},
                                           {"players", static_cast<int>(members.size())},
                                           {"capacity", options.value("participants", 6)},
                                           {"options", protocol::clean_options(options)}};

@@ -82,9 +82,8 @@ public:
     Record members = Record::array();
     Record options = Record::object();
     Record my_profile = Record::object();
-    Record solo_profile;
     std::string reward_profile_id;
-    std::string endpoint, secret, invitation, resume_token;
+    std::string secret, invitation, resume_token;
     std::map<std::string, std::string> peers;  // pid -> transport peer
     struct JoinRequest {
         Record profile;
@@ -93,8 +92,6 @@ public:
     std::map<std::string, JoinRequest> pending;  // transport peer -> request, on the host
     bool paused = false;
     std::string status;
-    double loading_started = 0.0;
-    std::int64_t lan_policy_generation = -1;
     ProgressModel preparation;
     std::int64_t preparation_token = 0;
     Record last_preparation = Record::object();
@@ -127,10 +124,9 @@ public:
     Node* main_scene = nullptr;
     RoomTransport* transport = nullptr;
     // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
-    // id drawn at the match's start; the results of the series' earlier rounds travel with each.
+    // id drawn at the match's start.
     std::unique_ptr<RoomModeRound> mode;
     std::string series_id;
-    Record mode_result_rounds = Record::array();
     // How this phone attaches the views of the rounds it plays: the modes' installed views unless
     // the app says otherwise (none on a headless run).
     std::function<std::unique_ptr<ModeRoundView>(const std::string& mode, MatchCore& match, const ModeRoundHooks& hooks)>
@@ -240,7 +236,7 @@ public:
     std::string local_member() const override { return local_pid; }
     std::string room_id() const override { return session_id; }
     std::string reward_profile() const override { return reward_profile_id; }
-    Record result_rounds() const override { return mode_result_rounds; }
+    Record result_rounds() const override { return mode_result_rounds_; }
     std::unique_ptr<ModeRoundView> round_views(const std::string& mode, MatchCore& match,
                                                const ModeRoundHooks& hooks) override {
         if (scene == nullptr || !attach_round_views) return nullptr;
@@ -329,9 +325,11 @@ private:
     bool aside_queued_ = false;
     void show(const std::string& view) const;
 
-    // What only a host holds: its guests' resume keys, presence and packet rates, the links it
-    // refused, its heartbeat's time, and the authority of its King rounds.
+    // What only a host holds: the address its invitation names, its guests' resume keys,
+    // presence and packet rates, the links it refused, its heartbeat's time, and the authority of
+    // its King rounds.
     struct HostPart {
+        std::string address;
         std::map<std::string, std::string> resume_keys;  // pid -> resume key
         // A guest's window to take its seat back runs from when it was last heard.
         SeatPresence presence{SeatPresence::WindowFrom::LastHeard};
@@ -343,11 +341,10 @@ private:
         RoomKingLink king_link;
         KingAuthority king{king_link, KingReplica::wire(false)};
     };
-    // What only a guest holds: its host's address and silence, its reconnection window, the begin
-    // it defers to its preparation's next step, and the mirror of the King rounds (the same one the
-    // phone's online client runs), which also keeps the guest's heartbeat time.
+    // What only a guest holds: its host's silence, its reconnection window, the begin it defers to
+    // its preparation's next step, and the mirror of the King rounds (the same one the phone's
+    // online client runs), which also keeps the guest's heartbeat time.
     struct GuestPart {
-        std::string host_address;
         double last_host_packet = 0.0;
         bool needs_resume = false;
         double retry_until = 0.0, retry_at = 0.0;
@@ -357,6 +354,15 @@ private:
     };
     HostPart host_;
     GuestPart guest_;
+    // The room's own, on both sides: the pilot's profile before the room (given back when it
+    // ends), the server's endpoint of an online room, the LAN policy's revision the room opened
+    // under (-1 online), when the round's loading began, and the results of the series' earlier
+    // rounds, which travel with each.
+    Record solo_profile_;
+    std::string endpoint_;
+    std::int64_t lan_policy_generation_ = -1;
+    double loading_started_ = 0.0;
+    Record mode_result_rounds_ = Record::array();
 };
 
 }  // namespace velkstra::game
