@@ -1,12 +1,14 @@
 // Room session: the one object that owns a friends room on this phone, from its creation or join
 // until it ends. One phone, the host, simulates the round and is its only authority; up to five
 // guests send their controls and draw what the host sends. The same object runs on both sides;
-// `is_host` picks the branch of every operation.
+// `is_host` picks the branch of every operation. What only one side holds is that side's private
+// part (`HostPart`, `GuestPart`); the public state is the room's, read by the lobby and the scene.
 //
 // Files: room_session.cpp (state, lifecycle, gates, the update order), room_host.cpp (admission,
 // supervision, the guests' cars), room_guest.cpp (the host's messages, reconnection, controls),
-// room_rounds.cpp (rounds, results, returns, exits, seat lookups). Replication of a King round is
-// `KingMirror` (over `KingReplica`); the results file is `room_results`.
+// room_rounds.cpp (rounds, results, returns, exits, seat lookups). A host's King rounds run on
+// `KingAuthority` (texts from `KingReplica`), a guest's on `KingMirror`; the results file is
+// `room_results`.
 //
 // Update order: the transport first, then this session, then the scene, every frame; the scene's
 // fixed step first, then this session's. While the session itself calls the scene's start, next
