@@ -368,10 +368,10 @@ protected:
         if (ping_clock_ >= 1.0 && !client.local_pid.empty()) {
             ping_clock_ = 0.0;
             send(Record{{"type", "ping"}, {"stamp", now_s()}}, false);
-            if (in_round_ && client.phase == "loading") send(Record{{"type", "loaded"}, {"epoch", client.epoch}});
+            if (in_round_ && client.phase == HostPhase::Loading) send(Record{{"type", "loaded"}, {"epoch", client.epoch}});
         }
         // A player taps "next" a moment after each result; after the last one the phone leaves.
-        if (client.phase == "result" && result_at_ > 0 && now_s() - result_at_ > 2.0) {
+        if (client.phase == HostPhase::Result && result_at_ > 0 && now_s() - result_at_ > 2.0) {
             result_at_ = -1;
             if (client.match_complete()) {
                 completed_ = true;
@@ -382,7 +382,7 @@ protected:
         link->flush_realtime();
     }
     void physics_process(double delta) override {
-        if (!in_round_ || client.phase != "racing" || client.needs_resume) return;
+        if (!in_round_ || client.phase != HostPhase::Racing || client.needs_resume) return;
         clock_ += delta;
         const SlotInput input = held_gas(clock_, phase_);
         if (!cadence_.sample(input, delta)) return;

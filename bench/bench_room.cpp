@@ -11,7 +11,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/net/zlib_stream.hpp"
 #include "game/network/king_replica.hpp"
-#include "game/room/render_timeline.hpp"
+#include "game/session/render_timeline.hpp"
 #include "game/scene/game_shell.hpp"
 
 namespace {

@@ -141,7 +141,7 @@ void KingOnlineClient::join(const Record& assignment) {
     });
     active = true;
     in_match_ = false;
-    phase = "searching";
+    phase = Phase::Searching;
     local_pid.clear();
     resume_token.clear();
     session_id.clear();
@@ -157,7 +157,7 @@ void KingOnlineClient::join(const Record& assignment) {
 void KingOnlineClient::connected() {
     if (!active) return;
     if (preparation && preparation->error.size()) preparation_token = preparation->restart_from("connection");
-    phase = "connecting";
+    phase = Phase::Connecting;
     last_host_packet = now();
     welcomed_ = false;
     hello();
@@ -191,8 +191,8 @@ void KingOnlineClient::received(const std::string& sender, const Record& message
         begin(message);
     } else if (type == "go") {
         const auto e = records::as_integer(message.value("epoch", Record()));
-        if (!e || *e != epoch || phase != "loading") return;
-        phase = "racing";
+        if (!e || *e != epoch || phase != Phase::Loading) return;
+        phase = Phase::Racing;
         if (preparation) preparation->complete(preparation_token, "start");
         if (on_go) on_go(message);
     } else if (type == "result") {
@@ -203,7 +203,7 @@ void KingOnlineClient::received(const std::string& sender, const Record& message
 }
 
 void KingOnlineClient::welcome(const Record& message) {
-    if (phase != "connecting") return;
+    if (phase != Phase::Connecting) return;
     const std::string pid = records::get_text(message, "pid");
     const std::string resume = records::get_text(message, "resume");
     if (pid.empty() || pid.size() > 64 || resume.size() > 128) return;
@@ -231,7 +231,7 @@ void KingOnlineClient::room(const Record& message) {
     }
     members = cleaned["players"];
     options = cleaned["options"];
-    phase = "lobby";
+    phase = Phase::Lobby;
 }
 
 void KingOnlineClient::begin(const Record& message) {
@@ -245,7 +245,7 @@ void KingOnlineClient::begin(const Record& message) {
     in_match_ = true;
     needs_resume = false;
     retry_until = retry_at = 0.0;
-    phase = "loading";
+    phase = Phase::Loading;
     if (preparation) {
         if (preparation->is_complete()) preparation_token = preparation->restart_from("loading");
         preparation->complete(preparation_token, "connection");
@@ -263,8 +263,8 @@ void KingOnlineClient::result(const Record& message) {
     retry_until = retry_at = 0.0;
     // The server re-sends a round's result each second: the round ends once, a receipt may
     // still arrive with a later copy.
-    if (phase != "result") {
-        phase = "result";
+    if (phase != Phase::Result) {
+        phase = Phase::Result;
         last_result = message;
         if (on_result) on_result(message);
     }
@@ -299,7 +299,7 @@ void KingOnlineClient::take_receipt(const Record& message) {
 }
 
 bool KingOnlineClient::request_next() {
-    if (!active || phase != "result" || match_complete()) return false;
+    if (!active || phase != Phase::Result || match_complete()) return false;
     link->send(Record{{"type", "next"}, {"epoch", epoch}});
     status = "MANCHE SUIVANTE…";
     return true;
@@ -312,7 +312,7 @@ bool KingOnlineClient::match_complete() const {
 }
 
 void KingOnlineClient::failed(const std::string& reason) {
-    if (!active || phase == "result") return;
+    if (!active || phase == Phase::Result) return;
     const std::string cleaned = room_schema::clean_text(reason, REASON_LIMIT);
     if (resume_token.empty()) {
         leave(cleaned.empty() ? std::string(UNAVAILABLE) : cleaned);
@@ -322,7 +322,7 @@ void KingOnlineClient::failed(const std::string& reason) {
     needs_resume = true;
     if (retry_until <= 0.0) retry_until = t + RESUME_SECONDS;
     retry_at = t + FIRST_RETRY_SECONDS;
-    phase = "connecting";
+    phase = Phase::Connecting;
     link->close();
     status = "Reconnexion en cours… (15 s maximum)";
 }
@@ -341,18 +341,18 @@ void KingOnlineClient::update() {
         }
         return;
     }
-    if (phase == "connecting" && local_pid.empty() && t - last_host_packet > WELCOME_SECONDS) {
+    if (phase == Phase::Connecting && local_pid.empty() && t - last_host_packet > WELCOME_SECONDS) {
         leave(EXPIRED);
         return;
     }
     // A seated phone that hears nothing from the host has lost it, even when its link closed
     // without a word (a change of the age gate): it takes the path of a failed link.
-    if (!local_pid.empty() && phase != "result" && phase != "connecting" &&
-        t - last_host_packet > (phase == "loading" ? LOADING_SECONDS : HOST_SILENT_SECONDS)) {
+    if (!local_pid.empty() && phase != Phase::Result && phase != Phase::Connecting &&
+        t - last_host_packet > (phase == Phase::Loading ? LOADING_SECONDS : HOST_SILENT_SECONDS)) {
         failed(HOST_SILENT);
         return;
     }
-    if (phase == "connecting" && !welcomed_ && t >= hello_at_) hello();
+    if (phase == Phase::Connecting && !welcomed_ && t >= hello_at_) hello();
 }
 
 std::vector<std::string> KingOnlineClient::names() const {
@@ -375,7 +375,7 @@ void KingOnlineClient::leave(const std::string& reason) {
     in_match_ = false;
     needs_resume = false;
     retry_until = retry_at = 0.0;
-    phase = "closed";
+    phase = Phase::Closed;
     detach();
     if (link) link->close();
     if (was_active && on_left) on_left(reason);

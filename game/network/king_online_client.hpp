@@ -23,6 +23,7 @@
 #include "game/online/xp_receipt.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/progress_model.hpp"
+#include "game/session/host_phase.hpp"
 #include "game/session/seat_timers.hpp"
 
 namespace velkstra::game {
@@ -104,7 +105,9 @@ public:
     std::function<void(const std::string& reason)> on_left;
 
     // --- state ---
-    std::string phase = "closed";
+    using Phase = HostPhase;
+    Phase phase = Phase::Closed;
+    std::string phase_text() const { return host_phase_name(phase); }
     bool active = false;
     std::string local_pid, resume_token, session_id, status;
     std::int64_t epoch = -1;

@@ -50,7 +50,7 @@ void RoomSession::show_pause(bool value) {
 
 void RoomSession::guest_received(const Record& message) {
     const std::string type = message["type"];
-    last_host_packet = now();
+    guest_.last_host_packet = now();
     if (type == "mode_packet") {
         if (mode && in_match && message.value("epoch", std::int64_t{-1}) == epoch && message.contains("packet"))
             mode->receive("server", message["packet"]);
@@ -75,25 +75,25 @@ void RoomSession::guest_received(const Record& message) {
     } else if (type == "preparing") {
         if (local_pid.empty() || (phase != Phase::Lobby && phase != Phase::Result)) return;
         phase = Phase::Loading;
-        loading_started = now();
+        loading_started_ = now();
         status = "Chargement des circuits sur les téléphones…";
     } else if (type == "begin") {
         if (local_pid.empty()) return;
         const Record cleaned = protocol::room_message(message, local_pid, "");
         if (!cleaned.is_object() || cleaned.empty()) return;
         const std::int64_t at = cleaned.value("epoch", std::int64_t{0});
-        if (!(at > epoch || (needs_resume && at == epoch))) return;
-        deferred_begin_ = cleaned;
-        deferred_token_ = preparation_token;
+        if (!(at > epoch || (guest_.needs_resume && at == epoch))) return;
+        guest_.deferred_begin = cleaned;
+        guest_.deferred_token = preparation_token;
     } else if (type == "go") {
         if (!in_match || phase != Phase::Loading || message.value("epoch", std::int64_t{-1}) != epoch) return;
         phase = Phase::Racing;
-        preparation_go = true;
         status = "Partie en cours.";
         paused = message.value("paused", false);
+        guest_.king_mirror.go();
         show_pause(paused);
     } else if (type == "snapshot" || type == "race_aux") {
-        if (in_match) king_mirror.take(message, epoch, now());
+        if (in_match) guest_.king_mirror.take(message, now());
         return;
     } else if (type == "result") {
         apply_result(message);
@@ -128,7 +128,7 @@ void RoomSession::guest_welcome(const Record& message) {
     if (pid.empty() || !lan_identity::hex(pid, 32) || !lan_identity::hex(resume, 32)) return;
     local_pid = pid;
     resume_token = resume;
-    retry_until = 0.0;
+    guest_.retry_until = 0.0;
     status = "Tu as rejoint le salon.";
 }
 
@@ -136,33 +136,30 @@ void RoomSession::begin_guest(const Record& message) {
     const Record& players = message["players"];
     if (!active || !players.is_array() || players.empty() || players.size() > protocol::MAX_PLAYERS) return;
     const std::int64_t at = message.value("epoch", std::int64_t{0});
-    if (!(at > epoch || (needs_resume && at == epoch))) return;
+    if (!(at > epoch || (guest_.needs_resume && at == epoch))) return;
     const Record cleaned_options = protocol::clean_options(message["options"]);
     if (static_cast<int>(players.size()) > cleaned_options.value("participants", 6)) return;
     const bool mode_begin = cleaned_options.value("mode", "king") != "king";
-    if (mode_begin && needs_resume && mode && mode->room_epoch == at && mode->series_id == message.value("series", "")) {
+    if (mode_begin && guest_.needs_resume && mode && mode->room_epoch == at && mode->series_id == message.value("series", "")) {
         // Back in the same round: the adapter only says it is loaded again.
-        needs_resume = false;
+        guest_.needs_resume = false;
         mode->transport.send_to("server", mode->envelope("loaded"));
         return;
     }
-    needs_resume = false;
+    guest_.needs_resume = false;
     members = players;
     options = cleaned_options;
     if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
     preparation.complete(preparation_token, "launch");
     epoch = at;
-    preparation_epoch = epoch;
-    preparation_go = false;
     session_id = message.value("session", "");
     result_epoch = -1;
     in_match = true;
     phase = Phase::Loading;
-    king_mirror.restart_controls();
-    king_mirror.replica.clear();
+    guest_.king_mirror.follow(epoch);
     if (mode_begin) {
         series_id = message.value("series", "");
-        last_host_packet = now();
+        guest_.last_host_packet = now();
         preparation.complete(preparation_token, "loading");
         status = "Circuit chargé. Attente du départ…";
         show("loading");
@@ -175,71 +172,68 @@ void RoomSession::begin_guest(const Record& message) {
         return;
     }
     if (scene) {
-        king_mirror.begin(*scene, options, message.contains("match") ? message["match"] : Record(), [&] {
+        guest_.king_mirror.begin(epoch, *scene, options, message.contains("match") ? message["match"] : Record(), [&] {
             const Record profile = game_profile();
             call_scene([&] { scene->start_game(profile, false, false); });
         });
     }
-    last_host_packet = now();
+    guest_.last_host_packet = now();
     preparation.complete(preparation_token, "loading");
     status = "Circuit chargé. Attente du départ…";
     show("loading");
-    transport->send_to(transport->host_id(), Record{{"type", "loaded"}, {"epoch", epoch}});
+    transport->send_to(transport->host_id(), guest_.king_mirror.loaded());
     changed.emit();
 }
 
 void RoomSession::guest_frame(double delta) {
     const double t = now();
-    if (retry_until > 0.0) {
-        if (t > retry_until) {
+    if (guest_.retry_until > 0.0) {
+        if (t > guest_.retry_until) {
             leave("Connexion perdue. La manche en cours n’a pas de nouveau résultat confirmé.");
             return;
         }
-        if (t >= retry_at && !transport->opening()) {
-            retry_at = t + 2.0;
+        if (t >= guest_.retry_at && !transport->opening()) {
+            guest_.retry_at = t + 2.0;
             connect_guest();
         }
     }
     transport->flush_realtime();
     if (in_match && scene && !mode_round()) {
         // During the reconnection window the replica only shows the stall line.
-        king_mirror.replica.render(*scene, delta, t, paused, retry_until > 0.0);
-        if (retry_until <= 0.0 && preparation_go && preparation_epoch == epoch && king_mirror.replica.rendered_count > 0 && !preparation.is_complete()) {
+        if (guest_.king_mirror.frame(*scene, delta, t, paused, guest_.retry_until > 0.0) && !preparation.is_complete()) {
             preparation.complete(preparation_token, "start");
             show("race");
         }
     }
-    heartbeat_clock += delta;
-    if (heartbeat_clock >= HEARTBEAT_SECONDS) {
-        heartbeat_clock = 0.0;
+    if (guest_.king_mirror.heartbeat(delta)) {
         if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "ping"}, {"stamp", t}}, false);
-        if (in_match && retry_until <= 0.0 && !mode_round() &&
+        if (in_match && guest_.retry_until <= 0.0 && !mode_round() &&
             (phase == Phase::Loading || (scene && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch)))
-            transport->send_to(transport->host_id(), Record{{"type", "loaded"}, {"epoch", epoch}});
-        if (retry_until <= 0.0) {
+            transport->send_to(transport->host_id(), guest_.king_mirror.loaded());
+        if (guest_.retry_until <= 0.0) {
             const double limit = local_pid.empty() ? WELCOME_SECONDS : phase == Phase::Loading ? LOADING_SECONDS : HOST_SILENT_SECONDS;
-            if (t - last_host_packet > limit) on_failed("L’hôte ne répond plus.");
+            if (t - guest_.last_host_packet > limit) on_failed("L’hôte ne répond plus.");
         }
     }
 }
 
 void RoomSession::guest_step(double delta) {
     if (mode) {
-        if (retry_until <= 0.0) mode->step(delta);
+        if (guest_.retry_until <= 0.0) mode->step(delta);
         return;
     }
     if (!in_match || !scene) return;
     const bool enabled = !paused && phase == Phase::Racing && scene->match_info().phase == MatchPhase::Racing &&
-                         !scene->menu_open() && retry_until <= 0.0;
+                         !scene->menu_open() && guest_.retry_until <= 0.0;
     const SlotInput input = enabled && local_input ? local_input->read(0).value_or(SlotInput{}) : SlotInput{};
-    const Record packet = king_mirror.input(input, delta, epoch);
+    const Record packet = guest_.king_mirror.input(input, delta);
     if (packet.is_null()) return;
     transport->send_to(transport->host_id(), packet, false);
-    if (king_mirror.input_changed()) transport->flush_realtime();
+    if (guest_.king_mirror.input_changed()) transport->flush_realtime();
 }
 
 void RoomSession::clear_controls() {
-    king_mirror.reset_controls();
+    guest_.king_mirror.reset_controls();
 }
 
 }  // namespace velkstra::game

@@ -35,15 +35,15 @@ void RoomSession::reject(const std::string& peer_ref, const std::string& reason,
     transport->send_to(peer, Record{{"type", "reject"}, {"reason", reason}, {"code", code}});
     transport->flush_realtime();
     pending.erase(peer);
-    packet_rates.forget(peer);
+    host_.packet_rates.forget(peer);
     // Dropping the link at once would discard the refusal still in its queue: the guest would
     // only see a lost connection, not why.
-    dropping_[peer] = now() + 0.5;
+    host_.dropping[peer] = now() + 0.5;
     changed.emit();
 }
 
 void RoomSession::host_received(const std::string& sender, const Record& message) {
-    if (dropping_.count(sender)) return;
+    if (host_.dropping.count(sender)) return;
     const std::string type = message["type"];
     if (type == "hello") {
         accept_hello(sender, message);
@@ -51,7 +51,7 @@ void RoomSession::host_received(const std::string& sender, const Record& message
     }
     const std::string pid = pid_for_peer(sender);
     if (pid.empty()) return;
-    presence.heard(pid, now());
+    host_.presence.heard(pid, now());
     const int index = member_index(pid);
     if (index < 0) return;
     if (type == "mode_packet") {
@@ -69,14 +69,14 @@ void RoomSession::host_received(const std::string& sender, const Record& message
     } else if (type == "loaded") {
         const std::int64_t at = message.value("epoch", std::int64_t{-1});
         if (at != epoch) return;
-        presence.set_loaded(pid, true);
+        host_.presence.set_loaded(pid, true);
         if (phase == Phase::Loading) maybe_start();
         else if (in_match) send_catch_up(pid);
     } else if (type == "input") {
         if (!in_match || paused || phase != Phase::Racing) return;
         const std::optional<InputPacket> packet = InputPacket::valid(message);
         if (message.value("epoch", epoch) != epoch || !packet) return;
-        king.take_input(pid, *packet);  // a late or repeated one changes nothing
+        host_.king.take_input(pid, *packet);  // a late or repeated one changes nothing
     } else if (type == "pause") {
         if (in_match && phase == Phase::Racing) set_paused(true);
     } else if (type == "ping") {
@@ -107,7 +107,7 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
     if (!pid_for_peer(sender).empty()) return;
     const std::string resume = message.value("resume", "");
     if (!resume.empty()) {
-        for (const auto& [pid, key] : resume_keys) {
+        for (const auto& [pid, key] : host_.resume_keys) {
             if (!protocol::same_token(resume, key)) continue;
             const std::string subject = lan() ? transport->authorized_subject(sender) : "";
             if (!subject.empty() && subject != pid) {
@@ -121,8 +121,8 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
                 transport->disconnect_peer(old->second);
             peers[pid] = sender;
             members[static_cast<std::size_t>(index)]["connected"] = true;
-            presence.join(pid, now());
-            king.forget_input(pid);
+            host_.presence.join(pid, now());
+            host_.king.forget_input(pid);
             if (lan()) transport->admit_peer(sender, pid);
             transport->send_to(sender, Record{{"type", "welcome"}, {"build", build_tag}, {"pid", pid}, {"resume", key}});
             broadcast_room();
@@ -176,11 +176,11 @@ void RoomSession::admit(const std::string& peer_ref) {
     m["connected"] = true;
     members.push_back(m);
     peers[pid] = peer;
-    resume_keys[pid] = protocol::token();
-    presence.join(pid, now());
+    host_.resume_keys[pid] = protocol::token();
+    host_.presence.join(pid, now());
     pending.erase(it);
     if (lan()) transport->admit_peer(peer, pid);
-    transport->send_to(peer, Record{{"type", "welcome"}, {"build", build_tag}, {"pid", pid}, {"resume", resume_keys[pid]}});
+    transport->send_to(peer, Record{{"type", "welcome"}, {"build", build_tag}, {"pid", pid}, {"resume", host_.resume_keys[pid]}});
     broadcast_room();
 }
 
@@ -221,14 +221,14 @@ void RoomSession::maybe_start() {
     if (mode_round()) return;  // the adapter gives the go of its rounds
     for (const auto& m : members) {
         const std::string pid = m.value("pid", "");
-        if (!m.value("connected", false) || (pid != local_pid && !presence.loaded(pid))) return;
+        if (!m.value("connected", false) || (pid != local_pid && !host_.presence.loaded(pid))) return;
     }
     phase = Phase::Racing;
     if (scene) {
         scene->set_menu_open(false);
         scene->freeze_participants(false);
     }
-    king.go();
+    host_.king.go();
     preparation.complete(preparation_token, "start");
     show("race");
     changed.emit();
@@ -236,7 +236,7 @@ void RoomSession::maybe_start() {
 
 void RoomSession::send_catch_up(const std::string& pid) {
     if (mode_round()) return;
-    king.catch_up(pid, paused);
+    host_.king.catch_up(pid, paused);
 }
 
 void RoomSession::remove_member(const std::string& pid) {
@@ -247,20 +247,20 @@ void RoomSession::remove_member(const std::string& pid) {
         // whose seat is going, not reconnecting.
         const std::string link = peer->second;
         peers.erase(peer);
-        packet_rates.forget(link);
+        host_.packet_rates.forget(link);
         transport->disconnect_peer(link);
     }
     if (lan()) transport->revoke_subject(pid);
-    resume_keys.erase(pid);
-    presence.remove(pid);
-    king.forget_input(pid);
+    host_.resume_keys.erase(pid);
+    host_.presence.remove(pid);
+    host_.king.forget_input(pid);
     if (index > 0) members.erase(static_cast<std::size_t>(index));
     if (!in_match) install_guest_inputs();
     broadcast_room();
 }
 
 void RoomSession::host_peer_left(const std::string& peer) {
-    packet_rates.forget(peer);
+    host_.packet_rates.forget(peer);
     if (pending.erase(peer)) changed.emit();
     const std::string pid = pid_for_peer(peer);
     if (pid.empty()) return;
@@ -271,8 +271,8 @@ void RoomSession::host_peer_left(const std::string& peer) {
     Record& seat = members[static_cast<std::size_t>(index)];
     seat["connected"] = false;
     seat["ready"] = false;
-    presence.leave(pid, now());
-    king.forget_input(pid);
+    host_.presence.leave(pid, now());
+    host_.king.forget_input(pid);
     status = seat.value("name", std::string("Pilote")) + " se reconnecte…";
     broadcast_room();
 }
@@ -292,7 +292,7 @@ void RoomSession::set_paused(bool value) {
     paused = value;
     if (scene) scene->freeze_participants(value);
     if (show_pause_panel) show_pause_panel(value, true, "");
-    king.forget_inputs();
+    host_.king.forget_inputs();
     clear_controls();
     broadcast(Record{{"type", "pause"}, {"epoch", epoch}, {"value", value}});
     if (value) status = "Partie en pause pour tous. L’hôte peut reprendre.";
@@ -324,37 +324,37 @@ void RoomSession::show_controls() {
 // The guests' cars read their seat's input: one source per guest slot, kept by the scene.
 void RoomSession::install_guest_inputs() {
     if (!scene) return;
-    king.attach(scene);
+    host_.king.attach(scene);
     for (std::size_t slot = 1; slot < members.size(); ++slot) {
         const std::string pid = members[slot].value("pid", "");
-        king.seat(static_cast<int>(slot), pid, [this, pid] {
+        host_.king.seat(static_cast<int>(slot), pid, [this, pid] {
             const Record m = member(pid);
             return !paused && m.is_object() && m.value("connected", false);
         });
     }
     for (std::size_t slot = members.size(); slot < static_cast<std::size_t>(protocol::MAX_PLAYERS); ++slot)
-        king.seat(static_cast<int>(slot), "", {});
+        host_.king.seat(static_cast<int>(slot), "", {});
 }
 
 void RoomSession::host_frame(double delta) {
-    for (auto it = dropping_.begin(); it != dropping_.end();) {
+    for (auto it = host_.dropping.begin(); it != host_.dropping.end();) {
         if (now() < it->second) {
             ++it;
             continue;
         }
         transport->disconnect_peer(it->first);
-        it = dropping_.erase(it);
+        it = host_.dropping.erase(it);
     }
-    if (in_match && phase == Phase::Racing && scene && !paused && !mode) king.send_realtime(delta);
-    heartbeat_clock += delta;
-    if (heartbeat_clock >= HEARTBEAT_SECONDS) {
-        heartbeat_clock = 0.0;
+    if (in_match && phase == Phase::Racing && scene && !paused && !mode) host_.king.send_realtime(delta);
+    host_.heartbeat_clock += delta;
+    if (host_.heartbeat_clock >= HEARTBEAT_SECONDS) {
+        host_.heartbeat_clock = 0.0;
         broadcast(Record{{"type", "heartbeat"}}, false);
         const double t = now();
         const bool loading = phase == Phase::Loading;
         // A guest silent past its limit shows as reconnecting; one unheard past its window loses
         // its seat. While a round loads both are the loading time.
-        for (const auto& pid : presence.silent(t, loading ? LOADING_SECONDS : SILENT_SECONDS)) {
+        for (const auto& pid : host_.presence.silent(t, loading ? LOADING_SECONDS : SILENT_SECONDS)) {
             auto peer = peers.find(pid);
             if (peer == peers.end()) continue;
             const std::string link = peer->second;
@@ -364,7 +364,7 @@ void RoomSession::host_frame(double delta) {
             // Dropped, it resumes with its key.
             transport->disconnect_peer(link);
         }
-        for (const auto& pid : presence.past_window(t, loading ? LOADING_SECONDS : REMOVE_SECONDS)) {
+        for (const auto& pid : host_.presence.past_window(t, loading ? LOADING_SECONDS : REMOVE_SECONDS)) {
             const std::string name = member(pid).value("name", "Pilote");
             if (in_match) abort_round(name + " n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
             remove_member(pid);
@@ -374,7 +374,7 @@ void RoomSession::host_frame(double delta) {
             if (t - request.since > PENDING_SECONDS) expired.push_back(peer);
         for (const auto& peer : expired) reject(peer, "La demande a expiré. Réessaie.");
     }
-    if (phase == Phase::Loading && in_match && now() - loading_started > LOADING_SECONDS)
+    if (phase == Phase::Loading && in_match && now() - loading_started_ > LOADING_SECONDS)
         abort_round("Le chargement d’un téléphone a expiré. Réessayez depuis le salon.");
     transport->flush_realtime();
 }
@@ -385,13 +385,13 @@ void RoomSession::host_step(double delta) {
         return;
     }
     if (!in_match || !scene || mode_round()) return;
-    king.step(phase != Phase::Loading);
+    host_.king.step(phase != Phase::Loading);
     if (phase == Phase::Loading) return;
     if (phase == Phase::Racing && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
         phase = Phase::Result;
         result_epoch = epoch;
-        king.finish();
-        cache_result(king.result());
+        host_.king.finish();
+        cache_result(host_.king.result());
         show("result");
         changed.emit();
     }

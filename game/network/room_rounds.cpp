@@ -137,7 +137,6 @@ void RoomSession::bring_scene_back() {
 
 void RoomSession::mode_racing() {
     phase = Phase::Racing;
-    preparation_go = true;
     preparation.complete(preparation_token, "start");
     status = "Partie en cours.";
     show("race");
@@ -150,7 +149,7 @@ void RoomSession::mode_finished(const Record& packet) {
     Record kept = packet;
     kept.erase("snapshot");
     kept.erase("history");
-    mode_result_rounds.push_back(kept);
+    mode_result_rounds_.push_back(kept);
     show("result");
     changed.emit();
 }
@@ -206,11 +205,11 @@ void RoomSession::start_match() {
     result_epoch = -1;
     if (mode_round()) {
         series_id = protocol::token();
-        mode_result_rounds = Record::array();
+        mode_result_rounds_ = Record::array();
     }
     if (lan()) {
         phase = Phase::Loading;
-        loading_started = now();
+        loading_started_ = now();
         broadcast(Record{{"type", "preparing"}});
         transport->flush_realtime();
     }
@@ -227,15 +226,12 @@ void RoomSession::prepare_round() {
     retire_mode();
     if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
     ++epoch;
-    preparation_epoch = epoch;
-    preparation_go = false;
     preparation.complete(preparation_token, "loading");
-    king.begin(epoch);
-    king_mirror.restart_controls();
-    presence.new_round();  // the host's own seat counts as loaded
+    host_.king.begin(epoch);
+    host_.presence.new_round();  // the host's own seat counts as loaded
     paused = false;
     phase = Phase::Loading;
-    loading_started = now();
+    loading_started_ = now();
     if (scene) {
         scene->set_menu_open(true);
         scene->freeze_participants(true);
@@ -285,7 +281,7 @@ void RoomSession::apply_result(const Record& message) {
     if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch || result_epoch == epoch) return;
     // The host's record is checked whole before any of it reaches the scene.
     if (!valid_result(message, options)) return;
-    if (scene && !king_mirror.replica.restore_result(*scene, message, now())) return;
+    if (scene && !guest_.king_mirror.take_result(*scene, message, now())) return;
     result_epoch = epoch;
     phase = Phase::Result;
     clear_controls();
@@ -307,9 +303,9 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     in_match = false;
     paused = false;
     phase = Phase::Lobby;
-    king.forget_inputs();
-    king_mirror.replica.clear();
-    quit_scene_match(lan_policy_generation < 0 || profiles::active() == reward_profile_id);
+    host_.king.forget_inputs();
+    guest_.king_mirror.clear();
+    quit_scene_match(lan_policy_generation_ < 0 || profiles::active() == reward_profile_id);
     for (auto& m : members)
         if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;
     begin_preparation(is_host ? "local_host" : "local_guest");
@@ -325,7 +321,6 @@ void RoomSession::record_voluntary_exit() {
     if (phase != Phase::Racing || reward_profile_id.empty()) return;
     const std::string key = "exit:" + session_id + ":" + std::to_string(epoch) + ":" + reward_profile_id;
     exit_mode = mode_round() ? (options.value("mode", "") == "fugitif" ? "fugitive" : "coliseum") : "ramp";
-    exits_recorded.push_back(key);
     if (commit_exit) commit_exit(reward_profile_id, key);
 }
 

@@ -40,26 +40,27 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     PrivateRoomLink::install();
     auto made = std::make_unique<RoomTransport>();
     transport = add(std::move(made));
-    king_mirror.replica.traffic = &transport->traffic;
+    guest_.king_mirror.replica().form = &KingReplica::packed_form();
+    guest_.king_mirror.replica().snapshot_age = [this](double age_ms) { transport->traffic.sample("snapshot_age_ms", age_ms); };
     transport->set_process_priority(-60);
     transport->connected.connect([this](std::string peer, std::string host, std::string key) { on_connected(peer, host, key); });
     transport->received.connect([this](std::string sender, Record message) { on_received(sender, message); });
     transport->peer_left.connect([this](std::string peer) { on_peer_left(peer); });
     transport->failed.connect([this](std::string reason) { on_failed(reason); });
     changed.connect([this] { refresh_preparation(); });
-    king_link.local = [this] { return local_pid; };
-    king_link.link_of = [this](const std::string& pid) {
+    host_.king_link.local = [this] { return local_pid; };
+    host_.king_link.link_of = [this](const std::string& pid) {
         const auto it = peers.find(pid);
         return it == peers.end() ? std::string() : it->second;
     };
-    king_link.send_one = [this](const std::string& link, const Record& message, bool reliable) { transport->send_to(link, message, reliable); };
-    king_link.send_batch = [this](const std::vector<std::string>& links, const Record& message, bool reliable) {
+    host_.king_link.send_one = [this](const std::string& link, const Record& message, bool reliable) { transport->send_to(link, message, reliable); };
+    host_.king_link.send_batch = [this](const std::vector<std::string>& links, const Record& message, bool reliable) {
         transport->send_many(links, message, reliable);
     };
-    king_link.flush = [this] { transport->flush_realtime(); };
-    king.clock = [this] { return now(); };
+    host_.king_link.flush = [this] { transport->flush_realtime(); };
+    host_.king.clock = [this] { return now(); };
     // The connected guests, in seat order, as the room's own broadcasts reach them.
-    king.recipients = [this] {
+    host_.king.recipients = [this] {
         std::vector<std::string> to;
         for (const auto& m : members) {
             const std::string pid = m.value("pid", "");
@@ -67,8 +68,8 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
         }
         return to;
     };
-    king.result_message = [this] { return result_message(); };
-    king.observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record& {
+    host_.king.result_message = [this] { return result_message(); };
+    host_.king.observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record& {
         heard = observe_cues ? observe_cues(cars) : Record::array();
         return heard;
     };
@@ -97,7 +98,7 @@ double RoomSession::now() const { return clock::monotonic_seconds(); }
 
 bool RoomSession::lan() const { return transport && transport->kind() == "lan"; }
 
-bool RoomSession::online_room() const { return endpoint.rfind("wss://", 0) == 0 || endpoint.rfind("ws://", 0) == 0; }
+bool RoomSession::online_room() const { return endpoint_.rfind("wss://", 0) == 0 || endpoint_.rfind("ws://", 0) == 0; }
 
 void RoomSession::enter_tree() {}
 void RoomSession::exit_tree() {}
@@ -119,7 +120,7 @@ void RoomSession::quit_scene_match(bool own_profile) {
     // The room writes its own exit record; the scene must not count a solo abandon too.
     scene->set_session_started(false);
     scene->set_room_guest(false);
-    if (own_profile && solo_profile.is_object() && !solo_profile.empty()) scene->configure_profile(solo_profile);
+    if (own_profile && solo_profile_.is_object() && !solo_profile_.empty()) scene->configure_profile(solo_profile_);
     call_scene([this] { scene->quit_match(); });
 }
 
@@ -141,14 +142,12 @@ bool RoomSession::lan_blocked() {
 }
 
 bool RoomSession::lan_pin_holds() const {
-    if (lan_policy_generation < 0) return true;
-    return lan_access::allowed() && static_cast<std::int64_t>(lan_access::revision()) == lan_policy_generation;
+    if (lan_policy_generation_ < 0) return true;
+    return lan_access::allowed() && static_cast<std::int64_t>(lan_access::revision()) == lan_policy_generation_;
 }
 
 void RoomSession::begin_preparation(const std::string& plan) {
     preparation_token = preparation.begin(plan);
-    preparation_epoch = -1;
-    preparation_go = false;
 }
 
 void RoomSession::refresh_preparation() {
@@ -214,14 +213,14 @@ void RoomSession::create_room(const Record& profile, const Record& settings, con
 
 void RoomSession::open_host(bool online, const Record& profile, const Record& settings, const std::string& address,
                             std::uint16_t port) {
-    lan_policy_generation = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
+    lan_policy_generation_ = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
-    solo_profile = scene ? scene->active_profile() : Record::object();
+    solo_profile_ = scene ? scene->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
     options = protocol::clean_options(settings);
     if (!protocol::vehicle_allowed(my_profile["vehicle"], options.value("mode", "king"))) {
         status = "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.";
-        lan_policy_generation = -1;
+        lan_policy_generation_ = -1;
         changed.emit();
         return;
     }
@@ -230,7 +229,7 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
     active = true;
     phase = Phase::Connecting;
     last_preparation = Record{{"host", true}, {"profile", profile}, {"settings", settings}, {"address", address},
-                              {"port", port}, {"lan_revision", lan_policy_generation}, {"online", online}};
+                              {"port", port}, {"lan_revision", lan_policy_generation_}, {"online", online}};
     begin_preparation("local_host");
     session_id = protocol::token();
     secret = online ? protocol::token() : lan_identity::random_hex(32);
@@ -242,16 +241,16 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
     members = Record::array();
     members.push_back(me);
     if (online) {
-        endpoint = online_endpoint::endpoint();
-        if (transport->open_online(endpoint, true) != Status::Ok) {
+        endpoint_ = online_endpoint::endpoint();
+        if (transport->open_online(endpoint_, true) != Status::Ok) {
             on_failed("Impossible de joindre le serveur de jeu.");
             return;
         }
         changed.emit();
         return;
     }
-    host_address_ = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
-    endpoint = host_address_ + ":" + std::to_string(port);
+    host_.address = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
+    endpoint_ = host_.address + ":" + std::to_string(port);
     const std::string bind = address.empty() ? "0.0.0.0" : address;
     if (transport->host_local(port, secret, bind) != Status::Ok) {
         on_failed("Impossible d’ouvrir le salon sécurisé. Vérifie le réseau et réessaie.");
@@ -279,22 +278,22 @@ void RoomSession::join_room(const std::string& code, const Record& profile) {
         return;
     }
     if (!online && lan_blocked()) return;
-    lan_policy_generation = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
+    lan_policy_generation_ = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
-    solo_profile = scene ? scene->active_profile() : Record::object();
+    solo_profile_ = scene ? scene->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
     is_host = false;
     active = true;
     phase = Phase::Connecting;
-    last_preparation = Record{{"host", false}, {"code", code}, {"profile", profile}, {"lan_revision", lan_policy_generation}};
+    last_preparation = Record{{"host", false}, {"code", code}, {"profile", profile}, {"lan_revision", lan_policy_generation_}};
     begin_preparation("local_guest");
     invitation = code;
     while (!invitation.empty() && std::isspace(static_cast<unsigned char>(invitation.front()))) invitation.erase(0, 1);
     while (!invitation.empty() && std::isspace(static_cast<unsigned char>(invitation.back()))) invitation.pop_back();
-    endpoint = parsed.value("endpoint", "");
+    endpoint_ = parsed.value("endpoint", "");
     secret = parsed.value("key", "");
     status = "Connexion au salon…";
-    last_host_packet = now();
+    guest_.last_host_packet = now();
     connect_guest();
     changed.emit();
 }
@@ -323,7 +322,7 @@ void RoomSession::leave(const std::string& reason) {
     if (!reason.empty()) preparation.fail(preparation_token, reason);
     else if (preparation.error.empty()) preparation.cancel(preparation_token);
     const bool was_active = active;
-    const bool was_lan = lan_policy_generation >= 0;
+    const bool was_lan = lan_policy_generation_ >= 0;
     if (was_active && was_lan && is_host && discovery) {
         // The room just closed leaves this phone's own list at once, not when its advert expires.
         const Record own = lan_identity::parse(discovery->advertisement.value("room", std::string()));
@@ -340,8 +339,8 @@ void RoomSession::leave(const std::string& reason) {
     in_match = false;
     paused = false;
     phase = Phase::Closed;
-    retry_until = 0.0;
-    needs_resume = false;
+    guest_.retry_until = 0.0;
+    guest_.needs_resume = false;
     // One poll of the link puts the farewell on the wire before the close drops its queue;
     // whatever that poll brings in finds the room closed.
     if (was_active) transport->update();
@@ -350,21 +349,21 @@ void RoomSession::leave(const std::string& reason) {
     if (was_lan && clear_lan_invitation) clear_lan_invitation();
     const bool same_pilot = !was_lan || profiles::active() == reward_profile_id;
     members = Record::array();
-    dropping_.clear();
+    host_.dropping.clear();
     peers.clear();
-    resume_keys.clear();
+    host_.resume_keys.clear();
     pending.clear();
-    king.forget_inputs();
-    presence.clear();
-    packet_rates.clear();
-    lan_policy_generation = -1;
+    host_.king.forget_inputs();
+    host_.presence.clear();
+    host_.packet_rates.clear();
+    lan_policy_generation_ = -1;
     resume_token.clear();
     local_pid.clear();
     invitation.clear();
     secret.clear();
     epoch = 0;
     result_epoch = -1;
-    king_mirror.replica.clear();
+    guest_.king_mirror.clear();
     quit_scene_match(same_pilot);
     if (reason.empty()) {
         // What the room said ("Salon ouvert…") left with it.
@@ -391,16 +390,16 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
     if (is_host) {
         if (!key.empty()) secret = key;
         if (!lan()) {
-            endpoint = transport->invitation_endpoint();
-            invitation = protocol::invitation(endpoint, secret);
+            endpoint_ = transport->invitation_endpoint();
+            invitation = protocol::invitation(endpoint_, secret);
             phase = Phase::Lobby;
             status = "Salon ouvert. Partage l’invitation avec tes amis.";
             changed.emit();
             return;
         }
         // Port 0 asks the system for a free port: the invitation names the one it gave.
-        if (transport->link()) endpoint = host_address_ + ":" + std::to_string(transport->link()->port());
-        invitation = transport->local_invitation(endpoint);
+        if (transport->link()) endpoint_ = host_.address + ":" + std::to_string(transport->link()->port());
+        invitation = transport->local_invitation(endpoint_);
         phase = Phase::Lobby;
         status = "Salon ouvert. Tes amis peuvent le voir et le rejoindre depuis le menu local.";
         changed.emit();
@@ -408,7 +407,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
     }
     (void)peer;
     (void)host;
-    last_host_packet = now();
+    guest_.last_host_packet = now();
     Record hello{{"type", "hello"}, {"protocol", protocol::VERSION}, {"build", build_tag}, {"profile", my_profile}, {"resume", resume_token}};
     // An online room has no pairing: the invitation's key proves the guest was invited.
     if (!lan()) hello["key"] = secret;
@@ -418,7 +417,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
 }
 
 bool RoomSession::rate_allows(const std::string& peer) {
-    return packet_rates.allows(peer, now());
+    return host_.packet_rates.allows(peer, now());
 }
 
 void RoomSession::on_received(const std::string& sender, const Record& message) {
@@ -433,7 +432,7 @@ void RoomSession::on_peer_left(const std::string& peer) {
         host_peer_left(peer);
         return;
     }
-    packet_rates.forget(peer);
+    host_.packet_rates.forget(peer);
     if (peer == transport->host_id() || peer == "1") on_failed("L’hôte est déconnecté.");
 }
 
@@ -445,9 +444,9 @@ void RoomSession::on_failed(const std::string& reason) {
     }
     preparation.fail(preparation_token, reason);
     if (!is_host && !resume_token.empty()) {
-        needs_resume = true;
-        if (retry_until <= 0.0) retry_until = now() + 15.0;
-        retry_at = now() + 1.0;
+        guest_.needs_resume = true;
+        if (guest_.retry_until <= 0.0) guest_.retry_until = now() + 15.0;
+        guest_.retry_at = now() + 1.0;
         transport->close(true);
         clear_controls();
         status = "Reconnexion en cours… (15 s maximum)";
@@ -462,15 +461,15 @@ void RoomSession::on_failed(const std::string& reason) {
 
 void RoomSession::frame(double delta) {
     retired_modes_.clear();
-    if (active && lan_policy_generation >= 0 && !lan_pin_holds()) {
+    if (active && lan_policy_generation_ >= 0 && !lan_pin_holds()) {
         leave(CLOSED_FOR_PILOT);
         return;
     }
     update_discovery();
-    if (!deferred_begin_.is_null()) {
-        const Record message = std::move(deferred_begin_);
-        deferred_begin_ = Record();
-        if (active && deferred_token_ == preparation_token && !preparation.cancelled) begin_guest(message);
+    if (!guest_.deferred_begin.is_null()) {
+        const Record message = std::move(guest_.deferred_begin);
+        guest_.deferred_begin = Record();
+        if (active && guest_.deferred_token == preparation_token && !preparation.cancelled) begin_guest(message);
     }
     if (!active) return;
     if (is_host) host_frame(delta);
@@ -497,7 +496,7 @@ void RoomSession::update_discovery() {
         if (!discovery->error().empty() || !discovery->start(discovery_port, discovery_targets)) return;
     }
     if (active && is_host && phase == Phase::Lobby) {
-        discovery->advertisement = Record{{"room", transport->local_invitation(endpoint, false)},
+        discovery->advertisement = Record{{"room", transport->local_invitation(endpoint_, false)},
                                           {"players", static_cast<int>(members.size())},
                                           {"capacity", options.value("participants", 6)},
                                           {"options", protocol::clean_options(options)}};

@@ -1,12 +1,14 @@
 // Room session: the one object that owns a friends room on this phone, from its creation or join
 // until it ends. One phone, the host, simulates the round and is its only authority; up to five
 // guests send their controls and draw what the host sends. The same object runs on both sides;
-// `is_host` picks the branch of every operation.
+// `is_host` picks the branch of every operation. What only one side holds is that side's private
+// part (`HostPart`, `GuestPart`); the public state is the room's, read by the lobby and the scene.
 //
 // Files: room_session.cpp (state, lifecycle, gates, the update order), room_host.cpp (admission,
 // supervision, the guests' cars), room_guest.cpp (the host's messages, reconnection, controls),
-// room_rounds.cpp (rounds, results, returns, exits, seat lookups). Replication of a King round is
-// `KingMirror` (over `KingReplica`); the results file is `room_results`.
+// room_rounds.cpp (rounds, results, returns, exits, seat lookups). A host's King rounds run on
+// `KingAuthority` (texts from `KingReplica`), a guest's on `KingMirror`; the results file is
+// `room_results`.
 //
 // Update order: the transport first, then this session, then the scene, every frame; the scene's
 // fixed step first, then this session's. While the session itself calls the scene's start, next
@@ -31,7 +33,6 @@
 #include "engine/core/signal.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/match/slot_input.hpp"
-#include "game/network/king_mirror.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/network/room_king_link.hpp"
 #include "game/network/round_room.hpp"
@@ -39,6 +40,7 @@
 #include "game/session/host_phase.hpp"
 #include "game/session/input_cadence.hpp"
 #include "game/session/king_authority.hpp"
+#include "game/session/king_mirror.hpp"
 #include "game/session/seat_presence.hpp"
 #include "game/session/seat_timers.hpp"
 #include "game/session/sender_rate.hpp"
@@ -82,38 +84,22 @@ public:
     Record members = Record::array();
     Record options = Record::object();
     Record my_profile = Record::object();
-    Record solo_profile;
     std::string reward_profile_id;
-    std::string endpoint, secret, invitation, resume_token;
-    std::map<std::string, std::string> peers;        // pid -> transport peer
-    std::map<std::string, std::string> resume_keys;  // pid -> resume key
+    std::string secret, invitation, resume_token;
+    std::map<std::string, std::string> peers;  // pid -> transport peer
     struct JoinRequest {
         Record profile;
         double since = 0.0;
     };
-    std::map<std::string, JoinRequest> pending;  // transport peer -> request
-    // The guests' presence on the host (its own seat is not in it): a guest's window to take its
-    // seat back runs from when it was last heard.
-    SeatPresence presence{SeatPresence::WindowFrom::LastHeard};
-    SenderRate packet_rates{RATE_LIMIT};
+    std::map<std::string, JoinRequest> pending;  // transport peer -> request, on the host
     bool paused = false;
     std::string status;
-    double heartbeat_clock = 0.0;
-    double last_host_packet = 0.0;
-    bool needs_resume = false;
-    double retry_until = 0.0, retry_at = 0.0;
-    double loading_started = 0.0;
-    std::int64_t lan_policy_generation = -1;
     ProgressModel preparation;
     std::int64_t preparation_token = 0;
-    std::int64_t preparation_epoch = -1;
-    bool preparation_go = false;
     Record last_preparation = Record::object();
     bool internal_scene_call = false;
     // The build tag this phone speaks; the protocol's own unless a test plays an older build.
     std::string build_tag;
-    // The exits written on this phone (keys), for the scene's log and the tests.
-    std::vector<std::string> exits_recorded;
     // The ledger mode of the last exit ("ramp" for King, "coliseum", "fugitive").
     std::string exit_mode = "ramp";
     // Where this phone keeps its room results (the per-user file unless a test gives another).
@@ -140,21 +126,14 @@ public:
     Node* main_scene = nullptr;
     RoomTransport* transport = nullptr;
     // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
-    // id drawn at the match's start; the results of the series' earlier rounds travel with each.
+    // id drawn at the match's start.
     std::unique_ptr<RoomModeRound> mode;
     std::string series_id;
-    Record mode_result_rounds = Record::array();
     // How this phone attaches the views of the rounds it plays: the modes' installed views unless
     // the app says otherwise (none on a headless run).
     std::function<std::unique_ptr<ModeRoundView>(const std::string& mode, MatchCore& match, const ModeRoundHooks& hooks)>
         attach_round_views = mode_round_views::attach;
     LanDiscovery* discovery = nullptr;
-    // A guest's King rounds: the same mirror as the phone's online client.
-    KingMirror king_mirror;
-    // The host's King rounds: their authority (inputs, go, snapshots, race_aux, result,
-    // catch-ups) over the room's links to its members.
-    RoomKingLink king_link;
-    KingAuthority king{king_link, KingReplica::wire(false)};
 
     // The local player's driver on a guest, read once per frame and sent to the host; the scene's
     // presentation installs it, tests script it. Unset or silent: nothing held.
@@ -176,8 +155,8 @@ public:
     std::function<Record()> menu_profile;
     std::function<void(const std::string& mode)> open_lobby;
     // On the host: observes each step's cars (by slot) and answers the sound cues its guests play
-    // (the scene's audio ring); unset, none are relayed. The latest answer (`king.cues()`) goes
-    // with the full snapshots and the auxiliary records.
+    // (the scene's audio ring); unset, none are relayed. The latest answer
+    // (`king_authority().cues()`) goes with the full snapshots and the auxiliary records.
     std::function<Record(const std::vector<const RigidBody3D*>& cars)> observe_cues;
     // Shows or hides the main scene's pause panel: its resume button, and the line under it.
     std::function<void(bool shown, bool may_resume, const std::string& line)> show_pause_panel;
@@ -217,6 +196,16 @@ public:
     void set_paused(bool value);
     void set_foreground(bool value);
 
+    // --- the host's and the guest's own parts, read-only ---
+    // The guests' presence on the host (its own seat is not in it).
+    const SeatPresence& seat_presence() const { return host_.presence; }
+    // The authority of the host's King rounds.
+    const KingAuthority& king_authority() const { return host_.king; }
+    // A guest's mirror of its host's King round.
+    const KingMirror& king_mirror() const { return guest_.king_mirror; }
+    // A guest inside its window to take its seat back after a lost link.
+    bool reconnecting() const { return guest_.retry_until > 0.0; }
+
     int local_slot() const;
     std::vector<std::string> names() const override;
     Record member(const std::string& pid) const override;
@@ -249,7 +238,7 @@ public:
     std::string local_member() const override { return local_pid; }
     std::string room_id() const override { return session_id; }
     std::string reward_profile() const override { return reward_profile_id; }
-    Record result_rounds() const override { return mode_result_rounds; }
+    Record result_rounds() const override { return mode_result_rounds_; }
     std::unique_ptr<ModeRoundView> round_views(const std::string& mode, MatchCore& match,
                                                const ModeRoundHooks& hooks) override {
         if (scene == nullptr || !attach_round_views) return nullptr;
@@ -338,12 +327,44 @@ private:
     bool aside_queued_ = false;
     void show(const std::string& view) const;
 
-    std::string host_address_;
-    // Links refused a moment ago: dropped once their refusal has had time to leave.
-    std::map<std::string, double> dropping_;
-    Record deferred_begin_;
-    std::int64_t deferred_token_ = -1;
-    std::uint64_t started_steps_ = 0;
+    // What only a host holds: the address its invitation names, its guests' resume keys,
+    // presence and packet rates, the links it refused, its heartbeat's time, and the authority of
+    // its King rounds.
+    struct HostPart {
+        std::string address;
+        std::map<std::string, std::string> resume_keys;  // pid -> resume key
+        // A guest's window to take its seat back runs from when it was last heard.
+        SeatPresence presence{SeatPresence::WindowFrom::LastHeard};
+        SenderRate packet_rates{RATE_LIMIT};
+        // Links refused a moment ago: dropped once their refusal has had time to leave.
+        std::map<std::string, double> dropping;
+        double heartbeat_clock = 0.0;
+        // Inputs, go, snapshots, race_aux, result and catch-ups over the room's links to its members.
+        RoomKingLink king_link;
+        KingAuthority king{king_link, KingReplica::wire(false)};
+    };
+    // What only a guest holds: its host's silence, its reconnection window, the begin it defers to
+    // its preparation's next step, and the mirror of the King rounds (the same one the phone's
+    // online client runs), which also keeps the guest's heartbeat time.
+    struct GuestPart {
+        double last_host_packet = 0.0;
+        bool needs_resume = false;
+        double retry_until = 0.0, retry_at = 0.0;
+        Record deferred_begin;
+        std::int64_t deferred_token = -1;
+        KingMirror king_mirror;
+    };
+    HostPart host_;
+    GuestPart guest_;
+    // The room's own, on both sides: the pilot's profile before the room (given back when it
+    // ends), the server's endpoint of an online room, the LAN policy's revision the room opened
+    // under (-1 online), when the round's loading began, and the results of the series' earlier
+    // rounds, which travel with each.
+    Record solo_profile_;
+    std::string endpoint_;
+    std::int64_t lan_policy_generation_ = -1;
+    double loading_started_ = 0.0;
+    Record mode_result_rounds_ = Record::array();
 };
 
 }  // namespace velkstra::game

@@ -31,7 +31,7 @@
 #include "engine/core/record.hpp"
 #include "engine/math/quat.hpp"
 #include "engine/math/vector3.hpp"
-#include "game/room/render_timeline.hpp"
+#include "game/session/render_timeline.hpp"
 #include "game/session/timed_poses.hpp"
 
 namespace velkstra {

@@ -14,6 +14,7 @@
 #include "game/menu/weekly_service.hpp"
 #include "game/network/king_online_client.hpp"
 #include "game/network/room_results.hpp"
+#include "game/network/king_replica.hpp"
 #include "game/network/room_session.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/online/modes.hpp"
@@ -24,6 +25,7 @@
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/room/traffic_metrics.hpp"
 #include "game/round/king_round.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/scene/online_entry.hpp"
@@ -56,6 +58,11 @@ KingOnlinePlay::KingOnlinePlay(Node& scene, KingRound& round, KingPresentation* 
     set_process(true);
     set_physics_process(true);
     if (presentation_) input_ = presentation_->make_input_source();
+    mirror.replica().form = &KingReplica::packed_form();
+    // Each drawn frame counts the newest snapshot's age, as a room guest's does.
+    mirror.replica().snapshot_age = [this](double age_ms) {
+        if (TrafficMetrics* traffic = client_.link ? client_.link->traffic() : nullptr) traffic->sample("snapshot_age_ms", age_ms);
+    };
     client_.on_begin = [this](const Record& m) { begin(m); };
     client_.on_go = [this](const Record&) { go(); };
     client_.on_realtime = [this](const Record& m) { realtime(m); };
@@ -118,10 +125,10 @@ void KingOnlinePlay::begin(const Record& message) {
         }
     }
     in_round_ = true;
-    go_ = started_ = personal_pause_ = false;
+    go_ = personal_pause_ = false;
     group_next_.cancel();
     const Record options = message["options"];
-    mirror.begin(round_, options, message["match"], [&] {
+    mirror.begin(client_.epoch, round_, options, message["match"], [&] {
         Record profile = RoomSession::round_profile(message["players"], options, round_.active_profile());
         if (options.contains("bot_levels")) profile["bot_levels"] = options["bot_levels"];
         guard_ = true;
@@ -134,22 +141,22 @@ void KingOnlinePlay::begin(const Record& message) {
         panel->refresh();
     }
     if (presentation_) presentation_->flow().show_pause_overlay(false);
-    send(Record{{"type", "loaded"}, {"epoch", client_.epoch}});
+    send(mirror.loaded());
 }
 
 void KingOnlinePlay::go() {
     go_ = true;
+    mirror.go();
     round_.set_menu_open(personal_pause_);
 }
 
 void KingOnlinePlay::realtime(const Record& message) {
-    if (in_round_) mirror.take(message, client_.epoch, now());
+    if (in_round_) mirror.take(message, now());
 }
 
 void KingOnlinePlay::result(const Record& message) {
     if (!in_round_) return;
-    if (!mirror.replica.restore_result(round_, message, now())) return;
-    mirror.reset_controls();
+    if (!mirror.take_result(round_, message, now())) return;
     room_results::cache(message, client_.build);
     personal_pause_ = false;
     if (presentation_) presentation_->flow().show_pause_overlay(false);
@@ -217,7 +224,7 @@ void KingOnlinePlay::show_receipt(const XpReceipt& receipt) {
 }
 
 void KingOnlinePlay::next() {
-    if (!client_.active || client_.phase != "result") return;
+    if (!client_.active || client_.phase != HostPhase::Result) return;
     // A weekly attempt's results lead back to its challenge.
     if (!weekly_request.empty()) {
         client_.leave();
@@ -253,11 +260,11 @@ void KingOnlinePlay::next() {
 
 void KingOnlinePlay::show_controls() {
     if (!client_.active) return;
-    if (client_.phase == "result") {
+    if (client_.phase == HostPhase::Result) {
         quit();
         return;
     }
-    if (client_.phase == "racing" && in_round_) {
+    if (client_.phase == HostPhase::Racing && in_round_) {
         // The race goes on: the player's car coasts on neutral inputs until the menu closes.
         personal_pause_ = true;
         round_.set_menu_open(true);
@@ -292,7 +299,7 @@ void KingOnlinePlay::follow_group() {
     followed_group_ = friends;
     // A launch for this pilot is the online page's to start (`launch_group`).
     friends->changed.connect(this, [this] {
-        if (in_round_ && client_.phase == "result") set_result_buttons();
+        if (in_round_ && client_.phase == HostPhase::Result) set_result_buttons();
     });
 }
 
@@ -319,10 +326,10 @@ void KingOnlinePlay::left(const std::string& reason) {
         if (results.menu_button) results.menu_button->set_text("RETOUR AU MENU");
         if (results.next_button) results.next_button->set_disabled(false);
     }
-    in_round_ = go_ = started_ = personal_pause_ = false;
+    in_round_ = go_ = personal_pause_ = false;
     group_next_.cancel();
     group_id_.clear();
-    mirror.replica.clear();
+    mirror.clear();
     if (was_playing) {
         // The server wrote what the round earned: the scene counts no abandon of its own.
         round_.set_session_started(false);
@@ -362,29 +369,23 @@ void KingOnlinePlay::process(double delta) {
         // long the seat is kept. The first drawn snapshot after the rejoin takes it back.
         round_.set_meta(KingSnapshot::NETWORK_NOTICE_META, client_.status);
     } else if (in_round_) {
-        // Each drawn frame counts the newest snapshot's age, as a room guest's does.
-        mirror.replica.traffic = client_.link ? client_.link->traffic() : nullptr;
-        mirror.replica.render(round_, delta, t, false);
-        if (go_ && !started_ && mirror.replica.rendered_count > 0) {
+        if (mirror.frame(round_, delta, t, false)) {
             // The first snapshot after the go is on screen: the preparation is over.
-            started_ = true;
             if (OnlineWaitingPanel* panel = online_entry(scene_).panel) panel->show_panel(false);
         }
     }
-    if (group_next_.due(t, client_.epoch, client_.phase == "result", group_active())) client_.request_next();
-    ping_clock_ += delta;
-    if (ping_clock_ < PING_SECONDS || client_.local_pid.empty()) return;
-    ping_clock_ = 0.0;
+    if (group_next_.due(t, client_.epoch, client_.phase == HostPhase::Result, group_active())) client_.request_next();
+    if (!mirror.heartbeat(delta, !client_.local_pid.empty())) return;
     send(Record{{"type", "ping"}, {"stamp", t}}, false);
-    if (in_round_ && client_.phase == "loading") send(Record{{"type", "loaded"}, {"epoch", client_.epoch}});
+    if (in_round_ && client_.phase == HostPhase::Loading) send(mirror.loaded());
 }
 
 void KingOnlinePlay::physics_process(double delta) {
-    if (!in_round_ || client_.phase != "racing" || client_.needs_resume) return;
+    if (!in_round_ || client_.phase != HostPhase::Racing || client_.needs_resume) return;
     // The same packets as a room guest's: the player's pads and keys, neutral while they may not drive.
     const bool enabled = !personal_pause_ && !round_.menu_open() && round_.match_info().phase == MatchPhase::Racing;
     const SlotInput input = enabled && input_ ? input_->read(0).value_or(SlotInput{}) : SlotInput{};
-    const Record packet = mirror.input(input, delta, client_.epoch);
+    const Record packet = mirror.input(input, delta);
     if (!packet.is_null()) send(packet, false);
 }
 

@@ -20,7 +20,7 @@
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
 #include "game/match/slot_input.hpp"
-#include "game/network/king_mirror.hpp"
+#include "game/session/king_mirror.hpp"
 #include "game/online/group_results.hpp"
 
 namespace velkstra::game {
@@ -33,7 +33,6 @@ struct XpReceipt;
 
 class KingOnlinePlay : public Node {
 public:
-    static constexpr double PING_SECONDS = 1.0;
     static constexpr double GROUP_NEXT_SECONDS = group_results::NEXT_SECONDS;
     static constexpr const char* CONTINUES = "La course continue pendant ce menu.";
 
@@ -97,7 +96,6 @@ private:
     KingOnlineClient& client_;
     bool in_round_ = false;
     bool go_ = false;
-    bool started_ = false;
     bool personal_pause_ = false;
     bool guard_ = false;
     bool preserve_group_ = false;
@@ -106,7 +104,6 @@ private:
     std::string group_id_;
     Record solo_profile_ = Record::object();
     std::unique_ptr<InputSource> input_;
-    double ping_clock_ = 0.0;
     group_results::NextRound group_next_;
 };
 

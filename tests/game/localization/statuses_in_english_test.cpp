@@ -12,7 +12,7 @@
 #include "game/badges/badge_browser.hpp"
 #include "game/garage/garage_page.hpp"
 #include "game/localization/english_translation.hpp"
-#include "game/network/king_replica.hpp"
+#include "game/session/king_guest_replica.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/online/private_room_transport.hpp"
 #include "game/online/realtime_match_link.hpp"
@@ -44,7 +44,7 @@ TEST(StatusesInEnglish, EveryNamedFailureSentenceHasItsOwnEntry) {
         ModeHost::PREPARATION_ABORTED,        ModeHost::DRIVER_LEFT,             ModeHost::MATCH_INTERRUPTED,
         ModeHost::FUGITIF_INTERRUPTED,
         ModeClient::CONNECTION_LOST,          ModeClient::RECONNECT_EXPIRED,     ModeClient::RECONNECT_EXPIRED_NO_RESULT,
-        KingReplica::STALL_LINE,              GaragePage::TITAN_UNAVAILABLE,
+        KingGuestReplica::STALL_LINE,         GaragePage::TITAN_UNAVAILABLE,
     };
     EnglishWords words;
     for (const std::string_view sentence : named) {

@@ -115,11 +115,11 @@ struct Match {
         }
         if (scene && client.active && !client.local_pid.empty()) {
             KingOnlineHost* h = host();
-            if (client.phase == "loading" && h->phase() == "loading")
+            if (client.phase_text() == "loading" && h->phase() == "loading")
                 link.send(Record{{"type", "loaded"}, {"epoch", client.epoch}}, true);
-            if (client.phase == "racing")
+            if (client.phase_text() == "racing")
                 link.send(Record{{"type", "input"}, {"epoch", client.epoch}, {"seq", ++seq}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.0}}}}, false);
-            if (client.phase == "lobby") link.send(Record{{"type", "ping"}, {"stamp", clock}}, false);
+            if (client.phase_text() == "lobby") link.send(Record{{"type", "ping"}, {"stamp", clock}}, false);
         }
         tree.iteration(SceneTree::PHYSICS_DELTA);
         clock += SceneTree::PHYSICS_DELTA;
@@ -154,13 +154,13 @@ std::vector<Record> said(const PhoneLink& link, const std::string& type) {
 TEST(KingOnlineClient, PlaysAMatchAgainstTheHostFromHelloToItsResult) {
     Match m(2);
     m.client.join(Record{{"match_id", "match-7"}});
-    EXPECT_EQ(m.client.phase, "searching");
+    EXPECT_EQ(m.client.phase_text(), "searching");
     m.run(0.2);
     ASSERT_EQ(said(m.link, "hello").size(), 1u);
     EXPECT_EQ(said(m.link, "hello")[0], (Record{{"type", "hello"}, {"build", BUILD}, {"resume", ""}}));
     EXPECT_EQ(m.client.local_pid, "pid-0");
     EXPECT_EQ(m.client.resume_token, "pid-0");
-    EXPECT_EQ(m.client.phase, "lobby");
+    EXPECT_EQ(m.client.phase_text(), "lobby");
     EXPECT_EQ(m.client.status, "Connexion établie · chargement…");
     ASSERT_EQ(m.client.members.size(), 6u) << "every seat of the job, bots included";
 
@@ -176,9 +176,9 @@ TEST(KingOnlineClient, PlaysAMatchAgainstTheHostFromHelloToItsResult) {
     EXPECT_EQ(m.client.names()[3], "Joueur 3 · DÉCONNECTÉ") << "a weekly attempt names no bot for a driver";
     m.client.weekly = false;
 
-    ASSERT_TRUE(m.run_until(10.0, [&] { return m.client.phase == "racing"; }));
+    ASSERT_TRUE(m.run_until(10.0, [&] { return m.client.phase_text() == "racing"; }));
     ASSERT_TRUE(m.run_until(150.0, [&] { return !m.results.empty(); }));
-    EXPECT_EQ(m.client.phase, "result");
+    EXPECT_EQ(m.client.phase_text(), "result");
     EXPECT_FALSE(m.client.match_complete());
     // The host re-sends the result each second; the round ends once on the phone.
     m.run(3.0);
@@ -194,14 +194,14 @@ TEST(KingOnlineClient, PlaysAMatchAgainstTheHostFromHelloToItsResult) {
 
     m.client.leave();
     EXPECT_EQ(said(m.link, "leave").size(), 1u);
-    EXPECT_EQ(m.client.phase, "closed");
+    EXPECT_EQ(m.client.phase_text(), "closed");
     EXPECT_FALSE(m.client.active);
 }
 
 TEST(KingOnlineClient, ALostLinkKeepsTheSeatForFifteenSecondsAndThenLeaves) {
     Match m(1);
     m.client.join(Record::object());
-    ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase == "racing"; }));
+    ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase_text() == "racing"; }));
 
     // The link drops mid-round: the relay sees the phone leave, the phone retries after 1 s.
     m.relay->drop("pid-0");
@@ -209,7 +209,7 @@ TEST(KingOnlineClient, ALostLinkKeepsTheSeatForFifteenSecondsAndThenLeaves) {
     EXPECT_TRUE(m.client.needs_resume);
     EXPECT_EQ(m.client.status, "Reconnexion en cours… (15 s maximum)");
     EXPECT_EQ(m.link.closes, 1);
-    EXPECT_EQ(m.client.phase, "connecting");
+    EXPECT_EQ(m.client.phase_text(), "connecting");
     m.link.joining = false;
     for (int i = 0; i < int(0.9 * STEPS_PER_SECOND); ++i) m.frame(false);
     EXPECT_EQ(m.link.reconnects, 0);
@@ -221,7 +221,7 @@ TEST(KingOnlineClient, ALostLinkKeepsTheSeatForFifteenSecondsAndThenLeaves) {
     EXPECT_EQ(said(m.link, "hello").back()["resume"], "pid-0");
     EXPECT_EQ(m.client.local_pid, "pid-0");
     EXPECT_FALSE(m.client.needs_resume);
-    EXPECT_EQ(m.client.phase, "loading");
+    EXPECT_EQ(m.client.phase_text(), "loading");
 
     // A second loss with nobody answering: retries every 2 s, then the connection-lost leave.
     std::string left = "-";
@@ -256,11 +256,11 @@ TEST(KingOnlineClient, HostSilenceIsALostLink) {
         SCOPED_TRACE(c.phase);
         Match m(1);
         m.client.join(Record::object());
-        ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase == c.phase; }));
+        ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase_text() == c.phase; }));
         m.link.open = false;  // nothing reaches the phone any more, and nothing says so
         m.run(c.limit - 0.3, false);
         EXPECT_FALSE(m.client.needs_resume);
-        EXPECT_EQ(m.client.phase, c.phase);
+        EXPECT_EQ(m.client.phase_text(), c.phase);
         m.run(0.5, false);
         EXPECT_TRUE(m.client.needs_resume);
         EXPECT_EQ(m.client.status, "Reconnexion en cours… (15 s maximum)");
@@ -278,7 +278,7 @@ TEST(KingOnlineClient, AResultHeardDuringAReconnectionEndsIt) {
 
     Match m(1);
     m.client.join(Record::object());
-    ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase == "racing"; }));
+    ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase_text() == "racing"; }));
     std::string left = "-";
     m.client.on_left = [&](const std::string& reason) { left = reason; };
     m.link.failed.emit("Connexion au serveur de course interrompue.");
@@ -289,7 +289,7 @@ TEST(KingOnlineClient, AResultHeardDuringAReconnectionEndsIt) {
     m.link.joining = false;
     m.link.joined.emit();
     m.link.received.emit("server", result);
-    EXPECT_EQ(m.client.phase, "result");
+    EXPECT_EQ(m.client.phase_text(), "result");
     EXPECT_FALSE(m.client.needs_resume);
     ASSERT_EQ(m.results.size(), 1u);
     m.run(20.0, false);
@@ -301,19 +301,19 @@ TEST(KingOnlineClient, AResultHeardDuringAReconnectionEndsIt) {
 TEST(KingOnlineClient, DuringTheMatchOnlyAWholeRosterReplacesTheSeats) {
     Match m(1);
     m.client.join(Record::object());
-    ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase == "racing"; }));
+    ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase_text() == "racing"; }));
     const Record seats = m.client.members;
     Record room{{"type", "room"}, {"players", Record::array()}, {"options", m.client.options}};
     for (std::size_t i = 0; i < 5; ++i) room["players"].push_back(seats[i]);
     m.link.received.emit("server", room);
     EXPECT_EQ(m.client.members, seats);
-    EXPECT_EQ(m.client.phase, "racing");
+    EXPECT_EQ(m.client.phase_text(), "racing");
 
     room["players"].push_back(seats[5]);
     room["players"][1]["name"] = "Renommé";
     m.link.received.emit("server", room);
     EXPECT_EQ(m.client.members[1]["name"], "Renommé");
-    EXPECT_EQ(m.client.phase, "racing") << "a room during the match does not return to the lobby";
+    EXPECT_EQ(m.client.phase_text(), "racing") << "a room during the match does not return to the lobby";
 
     // Frames relayed from another sender than the server are not the server's.
     Record closed{{"type", "closed"}};

@@ -27,6 +27,13 @@ namespace {
 
 constexpr std::uint64_t SEED = 20261231;
 
+// A guest's replica as both guests keep it: it reads the room's form and the packed one.
+KingGuestReplica guest_replica() {
+    KingGuestReplica replica;
+    replica.form = &KingReplica::packed_form();
+    return replica;
+}
+
 struct Match {
     test_support::TempDir data;
     SceneTree tree;
@@ -40,7 +47,7 @@ struct Match {
         EXPECT_TRUE(scene->round().start_game(Record{{"name", "Invité"}, {"vehicle", 1}, {"track", 0}, {"participants", participants}}, !counted, false));
     }
     Vector3 car(std::size_t slot) const { return scene->round().competitors()[slot]->global_position(); }
-    KingReplica replica;
+    KingGuestReplica replica = guest_replica();
 };
 
 bool replica_receive(Match& m, const Record& message, double stamp) { return m.replica.receive(message, stamp); }
@@ -71,7 +78,7 @@ TEST(KingReplica, DrawsBetweenSnapshotsAndNeverSweepsAJumpOrARecovery) {
     const float x0 = float(base["cars"][0]["pose"][9].get<double>());
     const float z1 = float(base["cars"][1]["pose"][11].get<double>());
 
-    KingReplica replica;
+    KingGuestReplica replica = guest_replica();
     RandomGenerator jitter(7);
     std::int64_t next = 0;
     double next_at = 0.05;
@@ -110,9 +117,9 @@ TEST(KingReplica, DrawsBetweenSnapshotsAndNeverSweepsAJumpOrARecovery) {
 TEST(KingReplica, ASilentHostStopsTheDrawingAndSaysSo) {
     Match host, guest;
     const Record base = host.scene->round().to_record();
-    KingReplica replica;
+    KingGuestReplica replica = guest_replica();
     TrafficMetrics metrics(true);
-    replica.traffic = &metrics;
+    replica.snapshot_age = [&metrics](double age_ms) { metrics.sample("snapshot_age_ms", age_ms); };
     ASSERT_TRUE(replica.receive(message(base, 0, true), 0.0));
     ASSERT_TRUE(replica.receive(message(base, 2, false), 0.03));
     EXPECT_TRUE(replica.render(guest.scene->round(), 0.1, 0.1, false));
@@ -263,7 +270,7 @@ TEST(KingReplica, AMalformedPackedSnapshotIsRefusedWhole) {
         Record bad = good;
         c.spoil(bad);
         EXPECT_TRUE(KingReplica::unpacked(bad).empty()) << c.what;
-        KingReplica replica;
+        KingGuestReplica replica = guest_replica();
         EXPECT_FALSE(replica.receive(bad, 0.0)) << c.what;
         EXPECT_EQ(replica.refused, 1) << c.what;
         EXPECT_TRUE(replica.snapshots.empty()) << c.what;
@@ -273,7 +280,7 @@ TEST(KingReplica, AMalformedPackedSnapshotIsRefusedWhole) {
 TEST(KingReplica, AGuestDrawsFromPackedSnapshots) {
     Racing host;
     Match guest(6);
-    KingReplica replica;
+    KingGuestReplica replica = guest_replica();
     ASSERT_TRUE(replica.receive(KingReplica::snapshot(host.scene->round(), 1, 240, true), 0.0));
     for (int step = 1; step <= 6; ++step) {
         for (int i = 0; i < 2; ++i) host.tree.iteration(SceneTree::PHYSICS_DELTA);
@@ -298,8 +305,8 @@ TEST(KingReplica, AGuestShowsItsSeatsRecoveryAndSlipstreamAndHearsItsHostsCue) {
     ASSERT_NE(mixer, nullptr);
     KingRound& round = guest.scene->round();
     guest.scene->presentation->followed_seat = [] { return 1; };
-    KingReplica::prepare_mirror(round, SEED);
-    KingReplica::finish_mirror(round, host.scene->round().match_info().to_record());
+    KingGuestReplica::prepare_mirror(round, SEED);
+    KingGuestReplica::finish_mirror(round, host.scene->round().match_info().to_record());
     round.set_menu_open(false);
     guest.tree.iteration(SceneTree::PHYSICS_DELTA);  // the mixer learns its seat
 
@@ -353,8 +360,8 @@ TEST(KingReplica, AGuestsDrivingSoundsFollowItsOwnSeatsCar) {
     KingRound& round = guest.scene->round();
     int seat = 1;
     guest.scene->presentation->followed_seat = [&seat] { return seat; };
-    KingReplica::prepare_mirror(round, SEED);
-    KingReplica::finish_mirror(round, host.scene->round().match_info().to_record());
+    KingGuestReplica::prepare_mirror(round, SEED);
+    KingGuestReplica::finish_mirror(round, host.scene->round().match_info().to_record());
 
     Record m = KingReplica::snapshot(host.scene->round(), 1, 240, true);
     Record& cars = m["state"]["cars"];
@@ -400,8 +407,8 @@ TEST(KingReplica, AGuestsCountdownShowsTheRoundAndLeavesNoDigitBehind) {
     Match guest(3, true);
     ASSERT_NE(guest.scene->presentation, nullptr);
     KingRound& round = guest.scene->round();
-    KingReplica::prepare_mirror(round, SEED);
-    KingReplica::finish_mirror(round, host.scene->round().match_info().to_record());
+    KingGuestReplica::prepare_mirror(round, SEED);
+    KingGuestReplica::finish_mirror(round, host.scene->round().match_info().to_record());
     round.set_menu_open(false);
     KingHud& hud = guest.scene->presentation->hud();
 
@@ -444,7 +451,7 @@ TEST(KingReplica, MalformedHoldStatesEventsAndCuesAreRefused) {
     for (const Case& c : snapshots) {
         Record bad = good;
         c.spoil(bad);
-        KingReplica replica;
+        KingGuestReplica replica = guest_replica();
         EXPECT_FALSE(replica.receive(bad, 0.0)) << c.what;
         EXPECT_TRUE(replica.snapshots.empty()) << c.what;
         EXPECT_TRUE(replica.cues.empty()) << c.what;
@@ -470,7 +477,7 @@ TEST(KingReplica, MalformedHoldStatesEventsAndCuesAreRefused) {
     for (const Case& c : auxiliaries) {
         Record bad = KingReplica::auxiliary(host.scene->round(), 1, 10);
         c.spoil(bad);
-        KingReplica replica;
+        KingGuestReplica replica = guest_replica();
         EXPECT_FALSE(replica.receive_aux(bad)) << c.what;
         EXPECT_EQ(replica.auxiliary_tick, -1) << c.what;
         EXPECT_TRUE(replica.events.is_null()) << c.what;
@@ -480,7 +487,7 @@ TEST(KingReplica, MalformedHoldStatesEventsAndCuesAreRefused) {
     Record long_cues = good;
     long_cues["audio_events"] = Record::array();
     for (int i = 0; i < 33; ++i) long_cues["audio_events"].push_back(Record{{"id", i + 1}, {"driver", 0}, {"cue", "impact_light_01"}});
-    KingReplica replica;
+    KingGuestReplica replica = guest_replica();
     EXPECT_TRUE(replica.receive(long_cues, 0.0));
     EXPECT_TRUE(replica.cues.empty());
 }
@@ -490,7 +497,7 @@ TEST(KingReplica, MalformedHoldStatesEventsAndCuesAreRefused) {
 // the host's current ones.
 TEST(KingReplica, AGuestHoldsWhatTheAuxiliaryRecordsLeaveOutAsUnchanged) {
     Racing host;
-    KingReplica guest;
+    KingGuestReplica guest = guest_replica();
     Record sent = Record::object();
     const Record cue{{"id", 5}, {"driver", 1}, {"cue", "impact_light_02"}};
     const Record match = host.scene->round().match_info().to_record();

@@ -112,7 +112,7 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     EXPECT_EQ(guest.session->epoch, 1);
     EXPECT_EQ(guest.session->session_id, host.session->session_id);
     // The guest draws the host's snapshots and never steps its own match.
-    ASSERT_TRUE(run(8, [&] { return guest.scene->round().match_info().phase == MatchPhase::Racing && guest.session->king_mirror.replica.rendered_count > 30; }));
+    ASSERT_TRUE(run(8, [&] { return guest.scene->round().match_info().phase == MatchPhase::Racing && guest.session->king_mirror().replica().rendered_count > 30; }));
     // The go closed its menu so its player drives, yet its round engine stays still: every car
     // frozen, colliding with nothing, no racing step taken.
     EXPECT_TRUE(guest.scene->round().is_room_guest());
@@ -130,7 +130,7 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     const Vector3 start = remote_car->global_position();
     guest.controls.drive.gas = true;
     ASSERT_TRUE(run(4, [&] { return (remote_car->global_position() - start).length() > 8.0f; }));
-    ASSERT_TRUE(host.session->king.holds_input(guest.session->local_pid));
+    ASSERT_TRUE(host.session->king_authority().holds_input(guest.session->local_pid));
     // The guest's mirror of that car follows the host's within a few ticks.
     const Vector3 mirrored = guest.scene->round().competitors().at(1)->global_position();
     EXPECT_LT((mirrored - remote_car->global_position()).length(), 3.0f);
@@ -220,18 +220,18 @@ TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
     race();
     const std::string pid = guest.session->local_pid;
     const std::string link = host.session->peers.at(pid);
-    ASSERT_TRUE(host.session->presence.loaded(pid));
+    ASSERT_TRUE(host.session->seat_presence().loaded(pid));
     ASSERT_TRUE(host.session->members[1].value("ready", false));
     ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
     EXPECT_FALSE(host.session->transport->is_authenticated(link)) << "the silent link is dropped, so the guest resumes";
     EXPECT_FALSE(host.session->members[1].value("ready", true));
-    EXPECT_FALSE(host.session->presence.loaded(pid));
-    EXPECT_FALSE(host.session->king.holds_input(pid));
+    EXPECT_FALSE(host.session->seat_presence().loaded(pid));
+    EXPECT_FALSE(host.session->king_authority().holds_input(pid));
     EXPECT_EQ(host.session->status, "Invitée X se reconnecte…");
     EXPECT_EQ(host.session->members.size(), 2u) << "the seat stays";
     EXPECT_FALSE(host.session->can_start());
 
-    ASSERT_TRUE(run(15, [&] { return host.session->members[1].value("connected", false) && host.session->presence.loaded(pid); }))
+    ASSERT_TRUE(run(15, [&] { return host.session->members[1].value("connected", false) && host.session->seat_presence().loaded(pid); }))
         << guest.session->status;
     EXPECT_EQ(guest.session->local_pid, pid);
 }
@@ -241,7 +241,7 @@ TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
     const std::string pid = guest.session->local_pid;
     const std::string key = guest.session->resume_token;
     host.session->transport->disconnect_peer(host.session->peers.at(pid));
-    ASSERT_TRUE(run(5, [&] { return guest.session->retry_until > 0.0; }));
+    ASSERT_TRUE(run(5, [&] { return guest.session->reconnecting(); }));
     EXPECT_EQ(guest.session->status, "Reconnexion en cours… (15 s maximum)");
     // The frozen race says why on its recovery line while the window runs.
     const auto notice = [&] {
@@ -249,8 +249,8 @@ TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
         return line.is_string() ? line.get<std::string>() : std::string();
     };
     run(0.1, [] { return false; }, {&guest});
-    EXPECT_EQ(notice(), KingReplica::STALL_LINE);
-    ASSERT_TRUE(run(12, [&] { return guest.session->retry_until == 0.0 && guest.session->phase_text() == "racing" &&
+    EXPECT_EQ(notice(), KingGuestReplica::STALL_LINE);
+    ASSERT_TRUE(run(12, [&] { return !guest.session->reconnecting() && guest.session->phase_text() == "racing" &&
                                       host.session->members[1].value("connected", false); }))
         << guest.session->status;
     ASSERT_TRUE(run(3, [&] { return notice().empty(); })) << "drawing again once snapshots flow";
@@ -767,7 +767,7 @@ TEST_F(RoomSessionTest, GuestEscapeAsksTheHostWhichPausesEveryoneAndAloneResumes
     guest.controls.drive.gas = true;
     RigidBody3D* remote_car = host.scene->round().competitors().at(1);
     const Vector3 still = remote_car->global_position();
-    ASSERT_FALSE(run(1, [&] { return host.session->king.holds_input(guest.session->local_pid); }));
+    ASSERT_FALSE(run(1, [&] { return host.session->king_authority().holds_input(guest.session->local_pid); }));
     EXPECT_LT((remote_car->global_position() - still).length(), 0.5f);
 
     // A guest's second key press sends nothing more; only the host resumes.

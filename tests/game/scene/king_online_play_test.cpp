@@ -168,8 +168,8 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
 
     // The go lets the player drive: the controls (neutral here) go to the server while racing,
     // and the mirrored cars move as the server's.
-    ASSERT_TRUE(o.run_until(10.0, [&] { return o.client.phase == "racing"; }));
-    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica.rendered_count > 90; }));
+    ASSERT_TRUE(o.run_until(10.0, [&] { return o.client.phase_text() == "racing"; }));
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica().rendered_count > 90; }));
     EXPECT_FALSE(o.said("input").empty());
     EXPECT_FALSE(o.said("ping").empty());
     const RigidBody3D* mirrored = s.round().competitors()[1];
@@ -184,7 +184,7 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
 
     // The first round's result: the results screen, nothing credited on the phone, the XP panel
     // waiting; the next button continues the match.
-    ASSERT_TRUE(o.run_until(150.0, [&] { return o.client.phase == "result"; }));
+    ASSERT_TRUE(o.run_until(150.0, [&] { return o.client.phase_text() == "result"; }));
     EXPECT_TRUE(o.run_until(5.0, [&] { return o.results().is_visible(); }));
     EXPECT_TRUE(waits_for_receipt(o.results()));
     EXPECT_TRUE(s.last_progression_report.empty());
@@ -243,8 +243,8 @@ TEST(KingOnlinePlay, TheDrawnRoundCountsTheSnapshotsAgeAndSoundsTheOwnSeat) {
     ASSERT_NE(mixer, nullptr);
     o.client.join(Record::object());
     ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
-    ASSERT_TRUE(o.run_until(10.0, [&] { return o.client.phase == "racing"; }));
-    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica.rendered_count > 60; }));
+    ASSERT_TRUE(o.run_until(10.0, [&] { return o.client.phase_text() == "racing"; }));
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica().rendered_count > 60; }));
 
     const Record age = metrics.report()["samples"]["snapshot_age_ms"];
     ASSERT_TRUE(age.is_object()) << records::to_json(metrics.report());
@@ -265,8 +265,8 @@ TEST(KingOnlinePlay, TheDrawnRoundCountsTheSnapshotsAgeAndSoundsTheOwnSeat) {
 TEST(KingOnlinePlay, TheRecoveryLineShowsTheReconnectionUntilTheRoundIsDrawnAgain) {
     Online o(1);
     o.client.join(Record::object());
-    ASSERT_TRUE(o.run_until(20.0, [&] { return o.client.phase == "racing"; }));
-    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica.rendered_count > 10; }));
+    ASSERT_TRUE(o.run_until(20.0, [&] { return o.client.phase_text() == "racing"; }));
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica().rendered_count > 10; }));
     Label* line = o.shell.scene->presentation->hud().recovery_label();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "");
@@ -278,9 +278,9 @@ TEST(KingOnlinePlay, TheRecoveryLineShowsTheReconnectionUntilTheRoundIsDrawnAgai
     EXPECT_EQ(line->text(), "Reconnexion en cours… (15 s maximum)");
 
     // The rejoin (1 s after the failure) gets the current begin; the rebuilt round is drawn.
-    ASSERT_TRUE(o.run_until(20.0, [&] { return o.client.phase == "racing" && !o.client.needs_resume; }));
-    const auto drawn = o.play->mirror.replica.rendered_count;
-    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica.rendered_count > drawn + 10; }));
+    ASSERT_TRUE(o.run_until(20.0, [&] { return o.client.phase_text() == "racing" && !o.client.needs_resume; }));
+    const auto drawn = o.play->mirror.replica().rendered_count;
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->mirror.replica().rendered_count > drawn + 10; }));
     EXPECT_EQ(line->text(), "");
 }
 
@@ -344,7 +344,7 @@ TEST(KingOnlinePlay, PicturesOfTheWaitingPanelOverALoadingRound) {
             o.client.join(Record::object());
             ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
             o.run_until(0.5, [] { return false; });
-            ASSERT_EQ(o.client.phase, "loading");
+            ASSERT_EQ(o.client.phase_text(), "loading");
             ASSERT_EQ(panel->pilots->members.size(), 6u);
             const auto frame = renderer->capture_frame();
             ASSERT_TRUE(frame);
@@ -400,7 +400,7 @@ TEST(KingOnlinePlay, AWeeklyAttemptsResultsLeadBackToTheChallenge) {
     service->pilot_id = "cloud-pilot";
     o.play->weekly_request = Record{{"challenge", "w-12"}};
     o.client.join(Record::object());
-    ASSERT_TRUE(o.run_until(150.0, [&] { return o.client.phase == "result"; }));
+    ASSERT_TRUE(o.run_until(150.0, [&] { return o.client.phase_text() == "result"; }));
     o.frame();
     RoundResults& results = o.results();
     EXPECT_EQ(results.next_button->text(), "RETOUR AU DÉFI");
@@ -435,7 +435,7 @@ TEST(KingOnlinePlay, AFriendsGroupsPhoneAsksForTheNextRoundByItselfAndQuittingLe
     friends->party = Record{{"id", "grp-1"}, {"flow", 2}, {"leader", "someone-else"}, {"phase", "racing"}};
     o.play->group_reservation = [] { return Record{{"party", "grp-1"}, {"mode", "king"}}; };
     o.client.join(Record::object());
-    ASSERT_TRUE(o.run_until(150.0, [&] { return o.client.phase == "result"; }));
+    ASSERT_TRUE(o.run_until(150.0, [&] { return o.client.phase_text() == "result"; }));
     o.frame();
     RoundResults& results = o.results();
     EXPECT_EQ(results.next_button->text(), "MANCHE SUIVANTE…");
@@ -446,7 +446,7 @@ TEST(KingOnlinePlay, AFriendsGroupsPhoneAsksForTheNextRoundByItselfAndQuittingLe
     ASSERT_TRUE(o.run_until(8.5, [&] { return !o.said("next").empty(); }));
     EXPECT_EQ(o.said("next")[0]["epoch"], epoch);
 
-    ASSERT_TRUE(o.run_until(5.0, [&] { return o.client.phase == "racing"; }));
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.client.phase_text() == "racing"; }));
     s.presentation->quit_match();
     EXPECT_EQ(o.said("leave").size(), 1u);
     EXPECT_FALSE(o.play->in_round());

@@ -197,7 +197,7 @@ TEST(ServerInstance, AReservedPlayerIsWelcomedAndTheMatchStartsAfterTheFillDelay
     ASSERT_FALSE(auxes.empty());
     EXPECT_TRUE(auxes.front()["audio_events"].is_array());
     EXPECT_TRUE(auxes.front()["match"].is_object());
-    KingReplica guest;
+    KingGuestReplica guest;
     int with_match = 0;
     for (const Record& a : auxes) {
         with_match += a.contains("match") ? 1 : 0;

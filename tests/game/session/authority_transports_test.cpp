@@ -17,7 +17,6 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
-#include "game/network/king_mirror.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/network/room_king_link.hpp"
 #include "game/network/room_match_transport.hpp"
@@ -33,6 +32,7 @@
 #include "game/session/fugitif_authority.hpp"
 #include "game/session/fugitif_mirror.hpp"
 #include "game/session/king_authority.hpp"
+#include "game/session/king_mirror.hpp"
 #include "game/session/seat_presence.hpp"
 #include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "tests/game/round/king_round_probe.hpp"
@@ -586,11 +586,23 @@ public:
         king->clock = [this] { return clock; };
         king->recipients = [this] { return here ? std::vector<std::string>{GUEST} : std::vector<std::string>{}; };
         king->result_message = [this] {
-            return Record{{"type", "result"}, {"epoch", king->epoch()}, {"match", round->match_info().to_record()}};
+            return Record{{"type", "result"},
+                          {"epoch", king->epoch()},
+                          {"match", round->match_info().to_record()},
+                          {"snapshot", round->to_record()}};
         };
         king->attach(round);
         king->seat(1, GUEST, [this] { return here; });
         EXPECT_TRUE(round->start_game(Record{{"name", "Hôte"}, {"track", 0}, {"participants", 3}, {"duration", 60}}, true, false));
+        // The guest's round, built by its mirror as both guests build theirs; it never steps.
+        auto shown = std::make_unique<KingRound>("KingMatch");
+        shown->set_builder(&guest_builder_);
+        guest_round = static_cast<KingRound*>(guest_tree.set_current_scene_now(std::move(shown)));
+        // Both guests read the room's form and the packed one.
+        mirror.replica().form = &KingReplica::packed_form();
+        mirror.begin(1, *guest_round, Record{{"seed", 7}}, round->match_info().to_record(), [this] {
+            EXPECT_TRUE(guest_round->start_game(Record{{"name", "Invité"}, {"track", 0}, {"participants", 3}, {"duration", 60}}, false, false));
+        });
         ends->host().on_received = [this](const std::string& from, const Record& m) { host_received(from, m); };
         ends->guest().on_received = [this](const std::string&, const Record& m) { guest_received(m); };
     }
@@ -603,9 +615,12 @@ public:
     bool here = true;  ///< whether the owner counts the guest connected
     // The guest's side: the mirror a room guest and the phone's online client both run.
     SlotInput guest_input;
+    SceneTree guest_tree;
+    KingRound* guest_round = nullptr;
     KingMirror mirror;
-    const KingReplica& replica = mirror.replica;
-    std::int64_t guest_epoch = 1;  ///< the round the guest follows
+    int first_frames = 0;         ///< frames the mirror called the first one after the go
+    bool first_after_go = false;  ///< the first of them came after the guest heard the go
+    const KingGuestReplica& replica = mirror.replica();
     bool guest_racing = false;
     Record guest_result;
 
@@ -621,14 +636,19 @@ public:
         for (int i = 0; i < static_cast<int>(seconds / STEP + 0.5); ++i) {
             clock += STEP;
             if (guest_racing)
-                if (const Record packet = mirror.input(guest_input, STEP, guest_epoch); !packet.is_null())
+                if (const Record packet = mirror.input(guest_input, STEP); !packet.is_null())
                     ends->guest().send_to(MatchTransport::SERVER, packet, false);
             host_tree.iteration(STEP);
+            guest_tree.iteration(STEP);
             king->step();
             if (round->match_info().phase == MatchPhase::Finished) king->finish();
             if (king->result().is_null()) king->send_realtime(STEP);
             king->resend_result(STEP);
             ends->carry();
+            if (mirror.frame(*guest_round, STEP, clock, false)) {
+                first_after_go = first_frames == 0 && guest_racing;
+                ++first_frames;
+            }
         }
     }
     // The owner learns the guest's link went: its seat forgets what it held.
@@ -644,7 +664,7 @@ public:
         loaded();
     }
     void loaded() {
-        ends->guest().send_to(MatchTransport::SERVER, Record{{"type", "loaded"}, {"epoch", 1}}, true);
+        ends->guest().send_to(MatchTransport::SERVER, mirror.loaded(), true);
         ends->carry();  // the loaded reaches the host
         ends->carry();  // its answer reaches the guest
     }
@@ -666,12 +686,20 @@ private:
     }
     void guest_received(const Record& m) {
         const std::string type = m.value("type", "");
-        if (type == "go") guest_racing = !m.value("paused", false);
-        else if (type == "snapshot" || type == "race_aux") mirror.take(m, guest_epoch, clock);
-        else if (type == "result") guest_result = m;
+        if (type == "go") {
+            guest_racing = !m.value("paused", false);
+            mirror.go();
+        } else if (type == "snapshot" || type == "race_aux") {
+            mirror.take(m, clock);
+        } else if (type == "result" && guest_result.is_null() && m.value("epoch", std::int64_t{-1}) == mirror.epoch()) {
+            if (!mirror.take_result(*guest_round, m, clock)) return;
+            guest_result = m;
+            guest_racing = false;  // the pilot drives no more
+        }
     }
 
-    CollisionKingBuilder builder_;  // outlives the round, which the tree frees
+    CollisionKingBuilder builder_;  // outlive the rounds, which the trees free
+    CollisionKingBuilder guest_builder_;
 };
 
 void king_race(KingRun& r) {
@@ -759,6 +787,31 @@ const KingCase KING_CASES[] = {
          return Record{{"lost", lost}, {"taken", king_result_taken(r)}};
      },
      Record{{"lost", true}, {"taken", true}}},
+
+    {"the first frame after the go",
+     [](KingRun& r) {
+         r.start();
+         r.run(0.5);
+         return Record{{"once", r.first_frames == 1},
+                       {"after_go", r.first_after_go},
+                       {"drawn", r.replica.rendered_count > 0},
+                       {"same_phase", r.guest_round->match_info().phase == r.round->match_info().phase}};
+     },
+     Record{{"once", true}, {"after_go", true}, {"drawn", true}, {"same_phase", true}}},
+
+    {"the result on the guest's round",
+     [](KingRun& r) {
+         king_race(r);
+         r.end();
+         r.run(0.5);
+         // The controls are idle again: the next input goes at once, whatever it holds.
+         const bool input_at_once = !r.mirror.input(r.guest_input, 0.0).is_null();
+         return Record{{"taken", king_result_taken(r)},
+                       {"finished", r.guest_round->match_info().phase == MatchPhase::Finished},
+                       {"host_match", r.guest_round->match_info().to_record() == r.round->match_info().to_record()},
+                       {"input_at_once", input_at_once}};
+     },
+     Record{{"taken", true}, {"finished", true}, {"host_match", true}, {"input_at_once", true}}},
 
     {"another round's packets",
      [](KingRun& r) {

@@ -1,4 +1,4 @@
-#include "game/room/render_timeline.hpp"
+#include "game/session/render_timeline.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/room/render_timeline.hpp"
+#include "game/session/render_timeline.hpp"
 
 using velkstra::game::RenderTimeline;
 
