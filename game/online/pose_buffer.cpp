@@ -9,30 +9,6 @@
 
 namespace velkstra::game {
 
-void OnlineRenderTimeline::clear() {
-    RenderTimeline::clear();
-    intervals.clear();
-}
-
-void OnlineRenderTimeline::receive(long long tick, double stamp) {
-    if (tick <= latest) return;
-    if (latest >= 0) {
-        const long long gap = tick - latest;
-        if (gap <= MAX_INTERVAL) {
-            intervals.push_back(gap);
-            if (intervals.size() > MAX_INTERVALS) intervals.erase(intervals.begin());
-        } else {
-            intervals.clear();
-        }
-    }
-    RenderTimeline::receive(tick, stamp);
-    if (intervals.empty()) return;
-    std::vector<long long> sorted = intervals;
-    std::sort(sorted.begin(), sorted.end());
-    const double cadence = static_cast<double>(sorted[(sorted.size() - 1) / 2]);
-    delay_ticks = std::clamp(std::max(delay_ticks, cadence + 1.0), MIN_DELAY, MAX_DELAY);
-}
-
 bool PoseBuffer::valid_clock(const Record& message) {
     if (!message.is_object() || !message.contains("physics_tick")) return true;
     const auto tick = records::as_integer(message["physics_tick"]);

@@ -2,11 +2,8 @@
 // smoothly a few ticks behind it when snapshots come through the game server's relay, possibly
 // coarser than 30 per second and at uneven times.
 //
-// OnlineRenderTimeline is the room's render clock (ticks of the server's fixed step, 60 per
-// second) whose delay also covers the observed snapshot cadence: the median of the last eight
-// gaps between received ticks (the lower middle one for an even count), plus one, within 3 to 6.
-// Snapshots every 2 ticks leave the delay to the jitter rule, every 4 ticks hold it at 5 or more,
-// every 6 or slower at 6. A gap above 12 ticks forgets the gaps.
+// The buffer draws by OnlineRenderTimeline (session/render_timeline.hpp), the render clock whose
+// delay also covers the observed snapshot cadence.
 //
 // PoseBuffer keeps the last eight frames of body states stamped with the server's physics tick
 // and places the client's bodies at the state interpolated for the timeline's cursor. It never
@@ -39,17 +36,6 @@ class RigidBody3D;
 }
 
 namespace velkstra::game {
-
-class OnlineRenderTimeline : public RenderTimeline {
-public:
-    static constexpr std::size_t MAX_INTERVALS = 8;
-    static constexpr long long MAX_INTERVAL = 12;
-
-    std::vector<long long> intervals;  ///< gaps between received ticks, newest last
-
-    void clear() override;
-    void receive(long long tick, double stamp) override;
-};
 
 using ActorRow = std::array<double, 13>;
 

@@ -78,7 +78,9 @@ public:
     double received_at = 0.0;      // caller's clock at the last accepted snapshot
     int rendered_count = 0;
     int refused = 0;
-    RenderTimeline timeline;
+    // The clock that also covers a coarser cadence: the server relays King snapshots to codec
+    // phones 15 times a second; at a room's 30 it draws as the room's clock does.
+    OnlineRenderTimeline timeline;
 
     // False when the record was dropped.
     bool receive(const Record& message, double stamp);

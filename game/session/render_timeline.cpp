@@ -48,4 +48,28 @@ double RenderTimeline::advance(double delta, double stamp, bool paused) {
     return cursor;
 }
 
+void OnlineRenderTimeline::clear() {
+    RenderTimeline::clear();
+    intervals.clear();
+}
+
+void OnlineRenderTimeline::receive(long long tick, double stamp) {
+    if (tick <= latest) return;
+    if (latest >= 0) {
+        const long long gap = tick - latest;
+        if (gap <= MAX_INTERVAL) {
+            intervals.push_back(gap);
+            if (intervals.size() > MAX_INTERVALS) intervals.erase(intervals.begin());
+        } else {
+            intervals.clear();
+        }
+    }
+    RenderTimeline::receive(tick, stamp);
+    if (intervals.empty()) return;
+    std::vector<long long> sorted = intervals;
+    std::sort(sorted.begin(), sorted.end());
+    const double cadence = static_cast<double>(sorted[(sorted.size() - 1) / 2]);
+    delay_ticks = std::clamp(std::max(delay_ticks, cadence + 1.0), MIN_DELAY, MAX_DELAY);
+}
+
 }  // namespace velkstra::game
