@@ -84,6 +84,7 @@ void ImpactAudio::observe_impacts(std::string_view car, double mass, const std::
         if (relay) {
             network_events.push_back(AudioEvent{++network_event_seq, slot, cue});
             while (network_events.size() > RING) network_events.pop_front();
+            ++network_events_version;
         }
     }
     for (auto it = pair_times.begin(); it != pair_times.end();) {
@@ -124,6 +125,7 @@ void ImpactAudio::clear_impacts() {
     pair_times.clear();
     network_events.clear();
     network_event_seq = 0;
+    ++network_events_version;
 }
 
 }  // namespace velkstra::game

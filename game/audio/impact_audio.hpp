@@ -79,6 +79,8 @@ public:
     RandomGenerator rng;
     std::deque<AudioEvent> network_events;
     std::int64_t network_event_seq = 0;
+    /// Grows at every change of the ring (a cue added, the ring cleared); never goes back.
+    std::uint64_t network_events_version = 0;
     /// In a match, the session's own slot; 0 otherwise.
     std::function<int()> local_slot_source;
 

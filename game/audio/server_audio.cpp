@@ -8,13 +8,12 @@ ServerAudio::Observer ServerAudio::attach(Node& scene) {
     ServerAudio* audio = scene.add(std::make_unique<ServerAudio>());
     // The ring changes only when an impact is heard, a few times a second at most: its record is
     // made again then, not at each of the 60 steps a second that ask for it.
-    return [audio, seen = std::deque<AudioEvent>(), cues = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record& {
+    return [audio, seen = std::uint64_t{0}, cues = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record* {
         audio->capture_network_impacts(cars, true);
-        if (audio->network_events != seen) {
-            seen = audio->network_events;
-            cues = audio->network_events_record();
-        }
-        return cues;
+        if (audio->network_events_version == seen) return nullptr;
+        seen = audio->network_events_version;
+        cues = audio->network_events_record();
+        return &cues;
     };
 }
 

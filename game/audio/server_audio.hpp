@@ -13,9 +13,10 @@ namespace velkstra::game {
 class ServerAudio : public ImpactAudio {
 public:
     /// What a match server runs after each step: observes its cars' contacts (by slot) and
-    /// answers the ring of cues a snapshot carries.
+    /// answers the ring of cues a snapshot carries, or null when the ring is the one it answered
+    /// last (most steps hear nothing, and the caller need not compare the ring it keeps).
     /// The answer stays valid until the next call.
-    using Observer = std::function<const Record&(const std::vector<const RigidBody3D*>& cars)>;
+    using Observer = std::function<const Record*(const std::vector<const RigidBody3D*>& cars)>;
 
     ServerAudio();
 

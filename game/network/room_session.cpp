@@ -69,9 +69,9 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
         return to;
     };
     host_.king.result_message = [this] { return result_message(); };
-    host_.king.observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record& {
+    host_.king.observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record* {
         heard = observe_cues ? observe_cues(cars) : Record::array();
-        return heard;
+        return &heard;
     };
     discovery = add(std::make_unique<LanDiscovery>());
     if (const auto setting = lan_desktop::discovery()) {

@@ -31,8 +31,9 @@ class MatchHost;
 
 class ServerInstance : public Node {
 public:
-    /// Observes one step's cars (by slot) and answers the impact cues the clients play.
-    using CueObserver = std::function<const Record&(const std::vector<const RigidBody3D*>& cars)>;
+    /// Observes one step's cars (by slot) and answers the impact cues the clients play, or null
+    /// when they are the ones it answered last (ServerAudio::Observer).
+    using CueObserver = std::function<const Record*(const std::vector<const RigidBody3D*>& cars)>;
     /// Adds the silent audio under the match and returns its observer (ServerAudio::attach).
     using SilentAudio = std::function<CueObserver(Node& match)>;
     /// Makes the host of a job of one mode.

@@ -89,8 +89,10 @@ void KingAuthority::step(bool observe) {
     if (!observe || !observe_cues || !round_) return;
     // After the round's step: the impacts of the step just taken.
     cue_cars_.assign(round_->competitors().begin(), round_->competitors().end());
-    const Record& cues = observe_cues(cue_cars_);
-    // Copied only when the ring changed: most steps hear nothing.
+    const Record* answer = observe_cues(cue_cars_);
+    // Copied only when the ring changed: most steps hear nothing, and say so.
+    if (!answer) return;
+    const Record& cues = *answer;
     if (!cues.is_array()) {
         if (!cues_.empty()) cues_ = Record::array();
     } else if (cues != cues_) {

@@ -95,8 +95,9 @@ public:
     std::function<std::vector<std::string>()> recipients;  ///< whom the round's texts go to, in order
     std::function<Record()> result_message;                ///< the text of the round that just ended
     /// Observes a step's cars (by slot) and answers the sound cues relayed with the full
-    /// snapshots and the race_aux records; none: an empty list.
-    std::function<const Record&(const std::vector<const RigidBody3D*>& cars)> observe_cues;
+    /// snapshots and the race_aux records, or null when they are the ones it answered last;
+    /// none: an empty list.
+    std::function<const Record*(const std::vector<const RigidBody3D*>& cars)> observe_cues;
     /// Copies of the result; none: it goes once (a guest that lost it asks again).
     std::optional<ResultResend> resend;
 

@@ -194,31 +194,38 @@ TEST(ServerAudio, StaysSilentAndKeepsCountingOverTheMatch) {
     EXPECT_EQ(server->network_event_seq, 2);
 }
 
-// The observer a match server runs each step answers the ring as it is now, however it changed
-// between two steps: a new cue, none, or a cleared ring refilled to the same length.
-TEST(ServerAudio, TheObserverAnswersTheRingAsItIsNow) {
+// The observer a match server runs each step answers the ring whenever it changed between two
+// steps (a new cue, or a cleared ring refilled to the same length and serial) and null otherwise.
+TEST(ServerAudio, TheObserverAnswersTheRingOnlyWhenItChanged) {
     SceneTree tree;
     Node* scene = tree.set_current_scene_now(std::make_unique<Node>("Main"));
     const ServerAudio::Observer observe = ServerAudio::attach(*scene);
     auto* audio = scene->find_child_as<ServerAudio>("ServerAudio", false);
     ASSERT_NE(audio, nullptr);
     const std::vector<const RigidBody3D*> none;
-    EXPECT_EQ(observe(none), Record::array());
+    EXPECT_EQ(observe(none), nullptr) << "an empty ring is what the caller starts from";
     audio->observe_impacts("a", MASS, hit("b", 5.0), 1, true);
-    const Record first = observe(none);
+    const Record* answer = observe(none);
+    ASSERT_NE(answer, nullptr);
+    const Record first = *answer;
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first, audio->network_events_record());
-    EXPECT_EQ(observe(none), first) << "an unchanged ring answers the same cues";
+    EXPECT_EQ(observe(none), nullptr) << "an unchanged ring is not answered again";
     // Cleared and refilled with one cue of another seat: the same length and serial, another cue.
     audio->clear_impacts();
     audio->observe_impacts("e", MASS, hit("f", 2.0), 4, true);
-    const Record refilled = observe(none);
+    answer = observe(none);
+    ASSERT_NE(answer, nullptr);
+    const Record refilled = *answer;
     EXPECT_EQ(refilled, audio->network_events_record());
     ASSERT_EQ(refilled.size(), 1u);
     EXPECT_EQ(refilled[0]["id"], first[0]["id"]);
     EXPECT_EQ(refilled[0]["driver"], 4);
+    EXPECT_EQ(observe(none), nullptr);
     audio->clear_impacts();
-    EXPECT_EQ(observe(none), Record::array());
+    answer = observe(none);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(*answer, Record::array());
 }
 
 }  // namespace
