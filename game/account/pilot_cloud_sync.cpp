@@ -81,7 +81,8 @@ std::string now_text() {
 
 std::string profile_text(const std::string& profile) {
     const auto read = files::read_file(files::user_path(profiles::profile_path(profile)), PROFILE_TEXT_LIMIT);
-    return read.ok() ? read.bytes : std::string();
+    // The cloud keeps the record, not the file's seal: a copy taken from it then reads back equal.
+    return read.ok() ? profiles::unsealed_text(profiles::profile_path(profile), read.bytes) : std::string();
 }
 
 // Whether the pilot file is there but did not read whole (readers fall back to its backup).

@@ -204,6 +204,15 @@ void trim_damaged(std::string_view name) {
 
 void set_fault_hook(FaultHook hook) { fault_hook = std::move(hook); }
 
+std::string unsealed_text(std::string_view name, const std::string& bytes) {
+    if (!sealed_kind(name)) return bytes;
+    ConfigFile file;
+    if (!file.parse(bytes, CONFIG_MAX_BYTES).ok || !file.has_section(SEAL_HEAD)) return bytes;
+    file.erase_section(SEAL_HEAD);
+    file.erase_section(SEAL_TAIL);
+    return file.encode_to_text();
+}
+
 void warn_lost_content(std::string_view name, std::string_view what) { warn_once(name, "lost content", what); }
 
 bool complete(std::string_view name, const ConfigFile& settings) {

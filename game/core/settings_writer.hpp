@@ -94,6 +94,10 @@ void forget_held();
 // name caches (bot names, the name field) know to rebuild.
 std::uint64_t name_revision();
 
+// The text of the record file `name` as its readers see it, from the file's bytes: the seal's
+// sections left out. Bytes of a file with no seal, or that do not parse, come back unchanged.
+std::string unsealed_text(std::string_view name, const std::string& bytes);
+
 // Warns once per process that the record file `name` parsed but lost content (`what`: which
 // keys are missing or of the wrong type), for readers of kinds `complete` does not know.
 void warn_lost_content(std::string_view name, std::string_view what);
