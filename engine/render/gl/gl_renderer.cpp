@@ -739,6 +739,7 @@ void GlRenderer::draw_frame(Node* root) {
     context_->make_current();
     if (!context_->offscreen()) resize(context_->drawable_width(), context_->drawable_height());
     Impl& I = *impl_;
+    I.resources.frame_drawn(start);
     I.draw_calls = 0;
     I.triangles = 0;
     I.shadow_draw_calls = 0;
