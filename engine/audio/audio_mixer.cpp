@@ -62,6 +62,7 @@ struct AudioMixer::Bus {
     };
     std::vector<Effect> effects;
     std::vector<float> buffer;
+    bool live = false;  // something reached the bus this block (else `buffer` is stale)
 };
 
 AudioMixer::AudioMixer(int sample_rate, int max_voices)
@@ -279,7 +280,15 @@ void AudioMixer::mix(float* out, int frames) {
     if (frames <= 0) return;
     std::lock_guard lock(mutex_);
     const std::size_t n = static_cast<std::size_t>(frames) * 2;
-    for (auto& bus : buses_) bus->buffer.assign(n, 0.0f);
+    // Only buses something reaches this block are filled and summed: a menu plays music on one
+    // bus while the others stay silent, and a silent bus stays silent through its volume and
+    // limiter and adds nothing to its send.
+    const auto wake = [n](Bus& bus) {
+        if (bus.live) return;
+        bus.buffer.assign(n, 0.0f);
+        bus.live = true;
+    };
+    for (auto& bus : buses_) bus->live = false;
 
     for (auto& vp : voices_) {
         Voice& v = *vp;
@@ -287,6 +296,7 @@ void AudioMixer::mix(float* out, int frames) {
         Bus* target = buses_[0].get();
         for (auto& bus : buses_)
             if (bus->name == v.bus) { target = bus.get(); break; }
+        wake(*target);
         mix_voice(v, target->buffer.data(), frames);
         if (v.ended) finished_.push_back(v.id);
     }
@@ -295,8 +305,21 @@ void AudioMixer::mix(float* out, int frames) {
     const float release = 1.0f - std::exp(-1.0f / (LIMITER_RELEASE_SECONDS * static_cast<float>(sample_rate_)));
     for (std::size_t bi = buses_.size(); bi-- > 0;) {
         Bus& bus = *buses_[bi];
+        if (!bus.live) {
+            for (auto& e : bus.effects) {
+                if (e.kind == Bus::Effect::Kind::Limiter) {
+                    // The release runs on over silence, sample by sample as below.
+                    for (int i = 0; i < frames && e.gain < 1.0f; ++i) e.gain += (1.0f - e.gain) * release;
+                } else if (e.capture) {
+                    wake(bus);  // a capture records the silence too
+                    e.capture->push(bus.buffer.data(), frames);
+                }
+            }
+            continue;
+        }
         const float g = bus.mute ? 0.0f : db_to_linear(bus.volume_db);
-        for (float& s : bus.buffer) s *= g;
+        if (g != 1.0f)
+            for (float& s : bus.buffer) s *= g;
         for (auto& e : bus.effects) {
             if (e.kind == Bus::Effect::Kind::Limiter) {
                 for (int i = 0; i < frames; ++i) {
@@ -317,7 +340,12 @@ void AudioMixer::mix(float* out, int frames) {
         Bus* send = buses_[0].get();
         for (std::size_t k = 0; k < bi; ++k)
             if (buses_[k]->name == bus.send) { send = buses_[k].get(); break; }
+        wake(*send);
         for (std::size_t k = 0; k < n; ++k) send->buffer[k] += bus.buffer[k];
+    }
+    if (!buses_[0]->live) {
+        std::fill(out, out + n, 0.0f);
+        return;
     }
     const auto& master = buses_[0]->buffer;
     for (std::size_t k = 0; k < n; ++k) {

@@ -69,8 +69,18 @@ bool is_debug_build() { return has_feature("debug"); }
 
 bool return_free_memory(std::size_t above) {
 #if defined(__GLIBC__)
-    if (above > 0 && mallinfo2().fordblks <= above) return false;
-    return malloc_trim(0) != 0;
+    // Pages handed back stay counted as free heap: only what was freed since the last time
+    // counts towards `above`, or a menu holding a few dozen free megabytes would walk its whole
+    // heap every time it asks.
+    static std::size_t free_after_last = 0;
+    if (above > 0) {
+        const std::size_t free_now = mallinfo2().fordblks;
+        free_after_last = std::min(free_after_last, free_now);
+        if (free_now <= free_after_last + above) return false;
+    }
+    const bool handed = malloc_trim(0) != 0;
+    free_after_last = mallinfo2().fordblks;
+    return handed;
 #else
     (void)above;
     return false;

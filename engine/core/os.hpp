@@ -24,8 +24,8 @@ void set_feature(std::string_view tag, bool enabled);
 
 bool is_debug_build();
 
-// Hands the allocator's free pages back to the system when more than `above` bytes lie free
-// in its heap; true when it did. Freeing a whole scene (a round left) leaves its memory free but
+// Hands the allocator's free pages back to the system when more than `above` bytes were freed
+// in its heap since it last did (0: at once); true when it did. Freeing a whole scene (a round left) leaves its memory free but
 // resident, scattered among what lives on, and the next scene fills it unevenly. Cheap to ask;
 // the handing back walks the heap (about a millisecond per hundred megabytes).
 bool return_free_memory(std::size_t above = 0);

@@ -14,14 +14,14 @@ void collect(Node* node, bool physics, std::vector<std::pair<int, Node*>>& out) 
     for (const auto& c : node->children()) collect(c.get(), physics, out);
 }
 
-std::vector<ObjectId> ordered(Node* root, bool physics) {
+std::vector<SceneTree::OrderEntry> ordered(Node* root, bool physics) {
     std::vector<std::pair<int, Node*>> found;
     collect(root, physics, found);
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<ObjectId> ids;
-    ids.reserve(found.size());
-    for (const auto& [priority, node] : found) ids.push_back(node->instance_id());
-    return ids;
+    std::vector<SceneTree::OrderEntry> entries;
+    entries.reserve(found.size());
+    for (const auto& [priority, node] : found) entries.push_back({node->instance_id(), node});
+    return entries;
 }
 
 }  // namespace
@@ -122,11 +122,19 @@ void SceneTree::rebuild_service_order() {
                      [](const TreeService* a, const TreeService* b) { return a->service_priority() < b->service_priority(); });
 }
 
+Node* SceneTree::still_there(const OrderEntry& entry) const {
+    // Until the tree changes, every node of the order is alive and in the tree where it was
+    // found (leaving the tree or a processing flag changing marks the order dirty); after a change
+    // within the pass, each later node is looked up by its id before it runs.
+    if (!order_dirty_) return entry.node;
+    return Object::from_id(entry.id) == entry.node ? entry.node : nullptr;
+}
+
 void SceneTree::run_process(double delta) {
     if (order_dirty_) rebuild_order();
-    const auto order = process_order_;
-    for (const ObjectId id : order) {
-        auto* node = static_cast<Node*>(Object::from_id(id));
+    // Indexed, not iterated: a pass nested in this one may rebuild the order.
+    for (std::size_t i = 0; i < process_order_.size(); ++i) {
+        Node* node = still_there(process_order_[i]);
         if (node && node->is_inside_tree() && node->is_processing() && node->can_process()) node->run_process(delta);
     }
     ++process_frames_;
@@ -136,9 +144,8 @@ void SceneTree::run_physics_step() {
     const std::uint64_t started = clock::monotonic_usec();
     if (order_dirty_) rebuild_order();
     in_physics_step_ = true;
-    const auto order = physics_order_;
-    for (const ObjectId id : order) {
-        auto* node = static_cast<Node*>(Object::from_id(id));
+    for (std::size_t i = 0; i < physics_order_.size(); ++i) {
+        Node* node = still_there(physics_order_[i]);
         if (node && node->is_inside_tree() && node->is_physics_processing() && node->can_process())
             node->run_physics_process(PHYSICS_DELTA);
     }

@@ -143,7 +143,14 @@ public:
     // Frees every queued node and runs deferred calls; the loop calls it at the end of a frame.
     void flush();
 
+    // A node of the processing order, with the id it had when the order was built.
+    struct OrderEntry {
+        ObjectId id;
+        Node* node;
+    };
+
 private:
+    Node* still_there(const OrderEntry& entry) const;
     void rebuild_order();
     void rebuild_service_order();
     void run_process(double delta);
@@ -158,8 +165,8 @@ private:
     std::vector<std::pair<ObjectId, std::function<void()>>> deferred_;
     std::vector<ObjectId> delete_queue_;
 
-    std::vector<ObjectId> process_order_;
-    std::vector<ObjectId> physics_order_;
+    std::vector<OrderEntry> process_order_;
+    std::vector<OrderEntry> physics_order_;
     bool order_dirty_ = true;
 
     std::unordered_map<std::type_index, std::unique_ptr<TreeService>> services_;

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_runtime.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <SDL.h>
 
@@ -161,32 +162,29 @@ void UiRuntime::frame_end(double) {
 
 namespace {
 
-// What a frame's draw lists would put on screen, as one number.
-std::uint64_t signature_of(const std::vector<CanvasLayerDraw>& layers, bool& has_effect) {
-    std::uint64_t h = 1469598103934665603ull;
-    const auto mix = [&h](const void* data, std::size_t bytes) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+// Whether two frames' draw lists put the same on screen: what the backend draws of each command
+// (its kind, vertices, indices, texture and clip), compared bytewise, the way it is uploaded.
+bool same_picture(const std::vector<CanvasLayerDraw>& a, const std::vector<CanvasLayerDraw>& b) {
+    if (a.size() != b.size()) return false;
+    const auto same_bytes = [](const auto& x, const auto& y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
     };
-    has_effect = false;
-    for (const CanvasLayerDraw& layer : layers) {
-        mix(&layer.layer, sizeof layer.layer);
-        for (const CanvasCommand& c : layer.list.commands()) {
-            if (!c.effect.empty()) has_effect = true;
-            const int kind = static_cast<int>(c.kind);
-            mix(&kind, sizeof kind);
-            for (const CanvasVertex& v : c.vertices) {
-                const float f[8] = {v.position.x, v.position.y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a};
-                mix(f, sizeof f);
-            }
-            if (!c.indices.empty()) mix(c.indices.data(), c.indices.size() * sizeof(std::uint32_t));
-            const void* texture = c.texture.get();
-            mix(&texture, sizeof texture);
-            const float clip[4] = {c.clip.position.x, c.clip.position.y, c.clip.size.x, c.clip.size.y};
-            mix(clip, sizeof clip);
+    for (std::size_t l = 0; l < a.size(); ++l) {
+        if (a[l].layer != b[l].layer) return false;
+        const auto& ca = a[l].list.commands();
+        const auto& cb = b[l].list.commands();
+        if (ca.size() != cb.size()) return false;
+        for (std::size_t k = 0; k < ca.size(); ++k) {
+            const CanvasCommand& x = ca[k];
+            const CanvasCommand& y = cb[k];
+            const float clip_x[4] = {x.clip.position.x, x.clip.position.y, x.clip.size.x, x.clip.size.y};
+            const float clip_y[4] = {y.clip.position.x, y.clip.position.y, y.clip.size.x, y.clip.size.y};
+            if (x.kind != y.kind || x.texture != y.texture || std::memcmp(clip_x, clip_y, sizeof clip_x) != 0 ||
+                !same_bytes(x.vertices, y.vertices) || !same_bytes(x.indices, y.indices))
+                return false;
         }
     }
-    return h;
+    return true;
 }
 
 }  // namespace
@@ -222,10 +220,12 @@ bool UiRuntime::shows_the_last_frame() {
     redraw_ = false;
     // Lists kept by the UI root show what the last frame showed; lists built again may still.
     if (!ui_.held()) {
-        bool has_effect = false;
-        const std::uint64_t signature = signature_of(ui_.draw_lists(), has_effect);
-        same = same && signature == last_signature_;
-        last_signature_ = signature;
+        // Compared with the last lists built, not hashed: a menu builds its lists again twice a
+        // second to catch what changed unmarked, and a byte-wise hash of every vertex cost more
+        // than the building.
+        const bool unchanged = same_picture(ui_.draw_lists(), last_lists_);
+        same = same && unchanged;
+        if (!unchanged) last_lists_ = ui_.draw_lists();
     }
     if (!same || ui_.has_effect() || !ui_.view_covered()) return false;
     return !preview_due();

@@ -18,10 +18,12 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/math/vector2.hpp"
+#include "engine/ui/ui_root.hpp"
 
 namespace velkstra {
 
@@ -100,7 +102,7 @@ private:
     bool sized_ = false;
     bool frame_held_ = false;
     bool redraw_ = true;
-    std::uint64_t last_signature_ = 0;
+    std::vector<CanvasLayerDraw> last_lists_;  // the last lists built, to tell a new picture
     // The tree's SubViewports, found again when the tree reshapes.
     std::vector<ObjectId> previews_;
     const Node* previews_root_ = nullptr;

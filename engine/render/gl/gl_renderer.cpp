@@ -91,6 +91,7 @@ struct GlRenderer::Impl final : GlShadowMaps::Drawer {
     // When the GPU copies of gone resources were last freed, and how many objects lived then.
     std::uint64_t swept_usec = 0;
     std::size_t live_at_sweep = 0;
+    bool freed_since_check = false;  // objects were freed since the heap was last asked
     bool return_memory = false;  // on the next frame, once the driver let go of what was freed
     int draw_calls = 0;
     std::uint64_t triangles = 0;
@@ -703,13 +704,19 @@ void GlRenderer::release_gone() {
         os::return_free_memory();
         I.return_memory = false;
     }
-    if (Object::live_count() < I.live_at_sweep || now - I.swept_usec >= 1'000'000) {
+    const bool freed = Object::live_count() < I.live_at_sweep;
+    I.freed_since_check = I.freed_since_check || freed;
+    if (freed || now - I.swept_usec >= 1'000'000) {
         for (auto it = I.labels.begin(); it != I.labels.end();)
             it = Object::from_id(ObjectId{it->first}) ? std::next(it) : I.labels.erase(it);
         // A scene let go (a round left): its memory goes back to the system rather than staying
         // resident in the gaps between what lives on, which the next round fills unevenly.
         if (I.resources.sweep() >= RETURN_MEMORY_AFTER_FREEING) I.return_memory = true;
-        else if (now - I.swept_usec >= 1'000'000) os::return_free_memory(RETURN_FREE_MEMORY_ABOVE);
+        else if (now - I.swept_usec >= 1'000'000 && I.freed_since_check) {
+            // Asking the heap walks it too: an idle menu that freed nothing does not ask.
+            os::return_free_memory(RETURN_FREE_MEMORY_ABOVE);
+            I.freed_since_check = false;
+        }
         I.swept_usec = now;
     }
     I.live_at_sweep = Object::live_count();
@@ -732,6 +739,7 @@ void GlRenderer::draw_frame(Node* root) {
     context_->make_current();
     if (!context_->offscreen()) resize(context_->drawable_width(), context_->drawable_height());
     Impl& I = *impl_;
+    I.resources.frame_drawn(start);
     I.draw_calls = 0;
     I.triangles = 0;
     I.shadow_draw_calls = 0;

@@ -104,6 +104,8 @@ GLuint GlResources::texture(const Texture2D* texture) {
     const Image& image = texture->image();
     if (image.empty()) return white_;
     TextureEntry& e = textures_[texture->instance_id().value];
+    e.used_frame = frame_;
+    e.used_usec = now_usec_;
     if (e.id && e.revision == texture->revision()) return e.id;
     if (!e.id) glGenTextures(1, &e.id);
     e.revision = texture->revision();
@@ -222,7 +224,9 @@ std::size_t GlResources::sweep() {
         }
     }
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (object_alive(it->first)) {
+        const TextureEntry& e = it->second;
+        const bool unused = frame_ - e.used_frame >= UNUSED_TEXTURE_FRAMES && now_usec_ - e.used_usec >= UNUSED_TEXTURE_USEC;
+        if (!unused && object_alive(it->first)) {
             ++it;
         } else {
             glDeleteTextures(1, &it->second.id);

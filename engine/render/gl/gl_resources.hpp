@@ -67,8 +67,18 @@ public:
     static void resolve(const RenderTarget& target);
     const RenderTarget* find_target(std::uint64_t id) const;
 
-    // Frees the GPU copies of resources that no longer exist; how many it freed.
+    // Frees the GPU copies of resources that no longer exist, and those of textures no drawn
+    // frame used for a while (a cache of pictures keeps them alive; drawn again, they are
+    // uploaded again); how many it freed.
     std::size_t sweep();
+    // Counts drawn frames and their time, for the textures' last use.
+    void frame_drawn(std::uint64_t now_usec) {
+        ++frame_;
+        now_usec_ = now_usec;
+    }
+    // A texture no frame used for this many drawn frames and this long lets go of its GPU copy.
+    static constexpr std::uint64_t UNUSED_TEXTURE_FRAMES = 120;
+    static constexpr std::uint64_t UNUSED_TEXTURE_USEC = 4'000'000;
 
     std::size_t mesh_count() const { return meshes_.size(); }
     std::size_t texture_count() const { return textures_.size(); }
@@ -81,6 +91,8 @@ private:
     struct TextureEntry {
         std::uint64_t revision = 0;
         GLuint id = 0;
+        std::uint64_t used_frame = 0;
+        std::uint64_t used_usec = 0;
     };
     struct BufferEntry {
         std::uint64_t revision = 0;
@@ -90,6 +102,8 @@ private:
     void free_mesh(MeshEntry& e);
     static void free_target(RenderTarget& t);
     int max_samples_ = 0;
+    std::uint64_t frame_ = 0;
+    std::uint64_t now_usec_ = 0;
 
     std::unordered_map<std::uint64_t, MeshEntry> meshes_;
     std::unordered_map<std::uint64_t, TextureEntry> textures_;

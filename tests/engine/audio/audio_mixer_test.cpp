@@ -246,3 +246,41 @@ TEST(AudioDevice, TheDummyDriverPullsTheMixerInRealTime) {
     const auto got = capture->read(capture->frames_available());
     EXPECT_NEAR(peak(got), 0.25f, 1e-4f);
 }
+
+// Buses nothing reached in a block are not summed. What was on a bus must not play again once
+// its voice ends (its buffer of the block before stays behind), and a limiter must recover over
+// the silent blocks exactly as it does over silence that is played: the same mix with a silent
+// voice keeping every bus busy is the reference.
+TEST(AudioMixer, BusesThatFallSilentAddNothingAndTheirLimiterRecoversAsOverPlayedSilence) {
+    const auto run = [](bool keep_busy) {
+        AudioMixer m(RATE);
+        const int music = m.add_bus("Music");
+        const int sub = m.add_bus("Sub");
+        m.set_bus_send(sub, "Music");
+        m.add_limiter(music, -6.0f);
+        m.set_bus_volume_db(sub, -3.0f);
+        if (keep_busy) {
+            AudioStreamRef zeros = constant(0.0f, 16);
+            zeros->loop = true;
+            m.play(zeros, "Music");
+            m.play(zeros, "Sub");
+        }
+        std::vector<float> all;
+        const auto block = [&] {
+            const auto out = mix(m, 256);
+            all.insert(all.end(), out.begin(), out.end());
+            return out;
+        };
+        m.play(constant(0.9f, 300), "Sub");  // loud, into the limiter; ends in the second block
+        block();
+        block();
+        const auto after = block();
+        EXPECT_EQ(peak(after), 0.0f) << "a bus that fell silent played its last block again";
+        for (int i = 0; i < 6; ++i) block();
+        m.play(constant(0.2f, 600), "Sub");
+        block();
+        block();
+        return all;
+    };
+    EXPECT_EQ(run(false), run(true));
+}

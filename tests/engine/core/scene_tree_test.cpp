@@ -510,3 +510,49 @@ TEST(Node, MetaKeysChangedSinceNamesOnlyTheKeysWrittenAfterTheVersion) {
         EXPECT_TRUE(node.meta_keys_changed_since(untracked, read, 2));
     }
 }
+
+namespace {
+
+// Runs a callback from its process step, then journals like a Probe.
+class Actor : public Probe {
+public:
+    using Probe::Probe;
+    std::function<void()> act;
+
+protected:
+    void process(double delta) override {
+        Probe::process(delta);
+        if (act) act();
+    }
+};
+
+}  // namespace
+
+// The processing order is kept between frames: a node destroyed, stopped or moved out by an
+// earlier node within the same pass must not run (the kept order still names it), and the order
+// found again next frame holds what the pass changed.
+TEST(SceneTree, APassSkipsNodesAnEarlierNodeRemovedStoppedOrMoved) {
+    std::vector<std::string> j;
+    SceneTree tree;
+    auto* root = tree.set_current_scene_now(std::make_unique<Node>("scene"));
+    auto* a = root->emplace_child<Actor>("a", &j);
+    auto* b = root->emplace_child<Probe>("b", &j);
+    auto* c = root->emplace_child<Probe>("c", &j);
+    auto* d = root->emplace_child<Probe>("d", &j);
+    for (Node* n : std::initializer_list<Node*>{a, b, c, d}) n->set_process(true);
+    tree.step_physics(1);  // the order is built and kept
+    std::unique_ptr<Node> moved;
+    a->act = [&] {
+        root->remove_child(b);  // destroyed at once
+        c->set_process(false);
+        moved = root->remove_child(d);
+        a->act = nullptr;
+    };
+    j.clear();
+    tree.step_physics(1);
+    EXPECT_EQ(j, (std::vector<std::string>{"process a", "exit b", "~b", "exit d"}));
+    root->add_child(std::move(moved));
+    j.clear();
+    tree.step_physics(1);
+    EXPECT_EQ(j, (std::vector<std::string>{"process a", "process d"}));
+}

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "engine/core/clock.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
@@ -259,4 +260,41 @@ TEST_F(GlMaterials, FreedTexturesAndMeshesLeaveTheGpuOnTheNextFrame) {
     EXPECT_EQ(renderer->gpu_mesh_count(), meshes);
     // What still shows keeps its copy and still draws.
     EXPECT_EQ(pixel(*renderer->capture_frame(), W / 2, H / 2).b, 255);
+}
+
+// A texture something still holds (a cache of pictures) but no frame draws lets go of its GPU
+// copy once it went unused for both enough drawn frames and enough time; drawn again, it is
+// uploaded again and shows as before.
+TEST_F(GlMaterials, ATextureNoFrameDrawsLeavesTheGpuAndComesBackWhenDrawnAgain) {
+    clock::FakeClock fake;
+    struct Case {
+        int frames;
+        double seconds;
+        bool freed;
+    };
+    for (const Case c : {Case{130, 1.0, false}, Case{40, 10.0, false}, Case{130, 6.5, true}}) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames over " + std::to_string(c.seconds) + " s");
+        RenderScene3D s;
+        TextureRef cached = std::make_shared<Texture2D>(Image(4, 4, Color(1, 0, 0)));
+        const auto wall_with = [&](const TextureRef& texture) {
+            auto material = std::make_shared<StandardMaterial3D>();
+            material->unshaded = true;
+            material->albedo_texture = texture;
+            return add_wall(s, std::move(material));
+        };
+        Node* wall = wall_with(cached);
+        fake.advance_seconds(1.5);  // what earlier cases left is swept on this frame
+        renderer->draw_frame(s.tree.root());
+        const std::size_t shown = renderer->gpu_texture_count();
+        s.root->remove_child(wall);
+        for (int f = 0; f < c.frames; ++f) {
+            fake.advance_seconds(c.seconds / c.frames);
+            renderer->draw_frame(s.tree.root());
+        }
+        EXPECT_EQ(renderer->gpu_texture_count(), c.freed ? shown - 1 : shown);
+        wall_with(cached);
+        renderer->draw_frame(s.tree.root());
+        EXPECT_EQ(renderer->gpu_texture_count(), shown);
+        EXPECT_EQ(pixel(*renderer->capture_frame(), W / 2, H / 2).r, 255);
+    }
 }
