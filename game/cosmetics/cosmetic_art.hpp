@@ -1,5 +1,6 @@
-// Pictures of the cosmetic catalogues: loads the PNG behind a catalogue path ("assets/…") once
-// per process and shares it. Only paths that the catalogues themselves name reach here (callers
+// Pictures of the cosmetic catalogues: loads the PNG behind a catalogue path ("assets/…") and
+// shares it while anything holds it (the latest twelve stay loaded besides); a path that could
+// not be loaded is not tried again. Only paths that the catalogues themselves name reach here (callers
 // pass a cleaned id's path), and a path that leaves the asset folder is refused.
 #pragma once
 
