@@ -20,7 +20,7 @@
 #include "game/tracks/course_arrows.hpp"
 #include "game/trailer/ramp_entry.hpp"
 #include "game/vehicles/cartoon_models.hpp"
-#include "game/world/canyon_world.hpp"
+#include "game/world_view/world_paints.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/props.hpp"
 #include "game/world/world_builder.hpp"
