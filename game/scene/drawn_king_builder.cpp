@@ -56,7 +56,6 @@ WorldHost DrawnKingBuilder::world_host() {
     host.track_id = round_.track_id();
     host.solid_objects = round_.solid_objects();
     host.grid_pose = [this](int index, double distance) { return round_.grid_pose(index, distance); };
-    host.draws = draws;
     if (draws) host.looks = &world_looks_;
     return host;
 }

@@ -153,6 +153,13 @@ public:
     virtual void corner_marker(WorldHost&, double /*station*/) {}
     virtual void harbour_signs(WorldHost&) {}
     virtual void start_marks(WorldHost&) {}
+    // The Fugitif duel over the docks: its gravel field (the grid whose faces are its collider)
+    // on the ground body, the road's paint with the trucks' start boxes, each boundary wall's
+    // box of that size and place (before its collider) and the wall's caps along side `side`.
+    virtual void duel_gravel(WorldHost&, const RouteMesh& /*grid*/) {}
+    virtual void duel_road(WorldHost&, const std::vector<Transform3D>& /*start_boxes*/) {}
+    virtual void duel_wall(WorldHost&, Node3D& /*wall*/, const Vector3& /*size*/, const Vector3& /*at*/) {}
+    virtual void duel_wall_caps(WorldHost&, Node3D& /*wall*/, int /*side*/) {}
 };
 
 // The quarry's and the moon base's drawn pieces (terrain_world).

@@ -84,7 +84,6 @@ TEST_P(EveryWorld, SeenOrNotTheWorldHoldsTheSameColliders) {
     auto drawn = testing::build_track(GetParam().track);
     auto unseen = testing::make_host(GetParam().track);
     unseen->host.looks = &unseen_world();
-    unseen->host.draws = false;
     if (GetParam().track == Circuit::DOCKS) docks_base::lay(unseen->host);
     world_builder::build(unseen->host);
     const auto fingerprint = testing::collider_fingerprint(drawn->arena.get());
@@ -172,7 +171,6 @@ TEST_P(WorldPins, SeenAndUnseenWorldsPlayAsBeforeTheLooksMoved) {
     auto seen = testing::build_track(pc.track, pc.quarry_scenery_update);
     auto unseen = testing::make_host(pc.track, pc.quarry_scenery_update);
     unseen->host.looks = &unseen_world();
-    unseen->host.draws = false;
     if (pc.track == Circuit::DOCKS) docks_base::lay(unseen->host);
     world_builder::build(unseen->host);
     EXPECT_EQ(hash::sha256_hex(played_world(*seen)), pc.digest);
