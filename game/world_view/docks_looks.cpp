@@ -17,6 +17,7 @@
 #include "game/models/model_kit.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/docks_ground.hpp"
+#include "game/world/docks_scenery.hpp"
 #include "game/world/props.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/world_host.hpp"
@@ -29,21 +30,16 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-const Color STEEL = Color::hex("#394F60");
-const Color TRIM = Color::hex("#71818A");
+using docks_scenery::RUST;
+using docks_scenery::STEEL;
+using docks_scenery::TRIM;
+using docks_scenery::numbered;
 const Color DARK = Color::hex("#192A34");
-const Color RUST = Color::hex("#9C5035");
 const Color YELLOW = Color::hex("#D29A33");
 const Color WOOD = Color::hex("#8A6841");
 const Color CREAM = Color::hex("#C7C5AE");
 const Color GLASS = Color::hex("#193944");
 const Color CHALK = Color::hex("#F4F0E5");
-
-std::string format2(const char* pattern, int value) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return buffer;
-}
 
 // A material of its own (not the kit's shared one): the painted lines and kerbs keep the look
 // and the draw calls the round has always had.
@@ -385,7 +381,7 @@ public:
         for (double h : {0.25, 2.0, 6.7}) f->cylinder(r, 2.16, 0.18, v3(x, h, 0), STEEL, 0.4, 24);
         f->shape(r, std::make_shared<SphereMesh>(2.1f, 1.6f, 24, 8), v3(x, 7.0, 0), f->mat(TRIM, 0.4));
         for (int k = 0; k < 12; ++k) f->box(r, v3(0.5, 0.05, 0.05), v3(x + 1.4, 0.5 + 0.55 * k, 1.6), DARK);
-        signs.signboard(r, v3(x, 4.2, 2.16), format2("%02d", i + 1), 1.3, 0);
+        signs.signboard(r, v3(x, 4.2, 2.16), numbered("%02d", i + 1), 1.3, 0);
     }
 
     void silo_pipe(WorldHost& host, Node3D& root) override {
