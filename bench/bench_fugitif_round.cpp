@@ -30,7 +30,6 @@ void BM_FugitifDuelRound(benchmark::State& state) {
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
         setup.duel = true;
-        setup.render_enabled = false;
         setup.session_id = "bench";
         made->configure(std::move(setup));
         FugitifMatch* m = made.get();
@@ -60,7 +59,6 @@ void BM_FugitifSetUpOnTheSameCourse(benchmark::State& state) {
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
         setup.duel = true;
-        setup.render_enabled = false;
         setup.session_id = "bench";
         made->configure(std::move(setup));
         FugitifMatch* m = made.get();

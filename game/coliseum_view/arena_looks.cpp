@@ -20,7 +20,7 @@
 #include "game/coliseum/promontoire_build.hpp"
 #include "game/coliseum_view/promontoire_details.hpp"
 #include "game/models/model_kit.hpp"
-#include "game/world/terrain_world.hpp"
+#include "game/world_view/world_paints.hpp"
 
 namespace velkstra::game::arena_looks {
 

@@ -105,7 +105,6 @@ bool FugitifMatch::build_round() {
     WorldHost host;
     host.models = models_.get();
     host.arena = arena_;
-    host.draws = setup_.render_enabled;
     if (setup_.course_looks) host.looks = setup_.course_looks.get();
     std::vector<Transform3D> starts;
     for (int i = 0; i < setup_.bot_count; ++i) starts.push_back(bot_start(i));

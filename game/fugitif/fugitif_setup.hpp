@@ -33,9 +33,6 @@ struct FugitifSetup {
     bool local_network = false;
     /// An online duel whose options carry settings: it keeps its cleaned course choices.
     bool online_settings = false;
-    /// The course is built with its pictures (a watched round); the trucks, the pursuers and
-    /// the surface effects are the view's, which dresses them wherever it is attached.
-    bool render_enabled = true;
     /// Who draws the course's world pieces (the harbour, the decor models): a watched round's
     /// view hands its drawn looks; without them the course lays its colliders only.
     std::shared_ptr<WorldLooks> course_looks;

@@ -18,6 +18,8 @@
 #include "game/world/decor_kit.hpp"
 #include "game/world/docks_ground.hpp"
 #include "game/world/docks_scenery.hpp"
+#include "game/world/solid_shapes.hpp"
+#include "game/world/world_looks.hpp"
 #include "game/world/props.hpp"
 #include "game/world/world_builder.hpp"
 
@@ -102,7 +104,7 @@ void FugitifWorld::build_docks(WorldHost& host, const std::vector<Transform3D>& 
     }
     host.solid_objects = harbour.solid_objects;
     lay_docks_ground(host);
-    if (host.draws) paint_road(host, start_boxes);
+    host.looks->docks().duel_road(host, start_boxes);
 
     const std::size_t before = host.arena->child_count();
     harbour.solid_objects = host.solid_objects;
@@ -133,7 +135,7 @@ void FugitifWorld::lay_docks_ground(WorldHost& host) {
 
     constexpr int NX = 176, NZ = 127;
     const float inv = float(1.0 / cfg::ROAD_SCALE);
-    SurfaceArrays arrays;
+    RouteMesh grid;
     for (int k = 0; k < NZ; ++k)
         for (int i = 0; i < NX; ++i) {
             const double x = -175.0 + 2.0 * i, z = -126.0 + 2.0 * k;
@@ -142,51 +144,18 @@ void FugitifWorld::lay_docks_ground(WorldHost& host) {
                 const double gap = circuit->nearest(vec(x, 0, z)).gap;
                 y = docks_ground::height_at(Vector2(float(x) * inv, float(z) * inv), gap * inv);
             }
-            arrays.vertices.push_back(vec(x, y, z));
-            arrays.uvs.emplace_back(float(x), float(z));
+            grid.vertices.push_back(vec(x, y, z));
+            grid.uvs.emplace_back(float(x), float(z));
         }
     auto at = [](int i, int k) { return std::uint32_t(k * NX + i); };
     for (int k = 0; k + 1 < NZ; ++k)
         for (int i = 0; i + 1 < NX; ++i) {
             // Wound to face up.
-            arrays.indices.insert(arrays.indices.end(), {at(i, k), at(i, k + 1), at(i + 1, k)});
-            arrays.indices.insert(arrays.indices.end(), {at(i + 1, k), at(i, k + 1), at(i + 1, k + 1)});
+            grid.indices.insert(grid.indices.end(), {at(i, k), at(i, k + 1), at(i + 1, k)});
+            grid.indices.insert(grid.indices.end(), {at(i + 1, k), at(i, k + 1), at(i + 1, k + 1)});
         }
-    arrays.generate_normals();
-    MaterialRef gravel = host.models->mat(Color::hex("#8C8577"), 0.0, 0.95);
-    MeshRef mesh = triangle_mesh(std::move(arrays), gravel);
-    if (host.draws) host.models->shape(host.ground, mesh, Vector3::zero(), gravel)->set_name("DocksDuelGravel");
-    host.ground->emplace_child<CollisionShape3D>("DocksDuelGroundCollider", ConcavePolygonShape3D::make(mesh_faces(*mesh)));
-}
-
-void FugitifWorld::paint_road(WorldHost& host, const std::vector<Transform3D>& start_boxes) {
-    auto ribbon = [&](const char* name, double inner, double outer, double y, const char* colour) {
-        MaterialRef m = host.models->mat(Color::hex(colour), 0.0, 0.9);
-        auto* mi = host.arena->add(std::make_unique<MeshInstance3D>(name));
-        mi->mesh = props::route_mesh(circuit->ribbon(inner, outer, y), m);
-    };
-    ribbon("FugitifVerge", -14.8, 14.8, 0.013, "#C3BAA0");
-    ribbon("FugitifCarriageway", -14.0, 14.0, 0.025, "#424953");
-    ribbon("FugitifEdgeLineLeft", -13.415, -13.285, 0.04, "#F4F0E5");
-    ribbon("FugitifEdgeLineRight", 13.285, 13.415, 0.04, "#F4F0E5");
-    const int count = int(std::floor(circuit->length / 4.0));
-    for (int i = 0; i < count; ++i) {
-        const Transform3D pose = circuit->sample(4.0 * i);
-        auto* dash = host.models->box(host.arena, vec(0.13, 0.015, 1.25), Vector3(), Color::hex("#CDD5CB"));
-        dash->set_transform(Transform3D(pose.basis, pose.xform(vec(0, 0.045, 0))));
-        for (double side : {-14.0, 14.0}) {
-            auto* kerb = host.models->box(host.arena, vec(0.48, 0.045, 1.8), Vector3(), Color::hex(i % 2 ? "#FF6B35" : "#F4F0E5"));
-            kerb->set_transform(Transform3D(pose.basis, pose.xform(vec(side, 0.045, 0))));
-        }
-    }
-    for (const Transform3D& pose : start_boxes) {
-        for (double side : {-1.22, 1.22}) {
-            auto* line = host.models->box(host.arena, vec(0.1, 0.016, 4), Vector3(), Color::hex("#F4F0E5"));
-            line->set_transform(Transform3D(pose.basis, pose.xform(vec(side, -0.49, 0))));
-        }
-        auto* nose = host.models->box(host.arena, vec(2.55, 0.016, 0.1), Vector3(), Color::hex("#F4F0E5"));
-        nose->set_transform(Transform3D(pose.basis, pose.xform(vec(0, -0.49, -2.05))));
-    }
+    host.looks->docks().duel_gravel(host, grid);
+    host.ground->emplace_child<CollisionShape3D>("DocksDuelGroundCollider", ConcavePolygonShape3D::make(solid_shapes::faces(grid)));
 }
 
 void FugitifWorld::build_walls(WorldHost& host) {
@@ -194,14 +163,12 @@ void FugitifWorld::build_walls(WorldHost& host) {
         auto made = std::make_unique<StaticBody3D>("DocksBoundary" + std::to_string(side));
         made->set_meta("fugitif_obstacle", true);
         StaticBody3D* wall = host.arena->add(std::move(made));
-        const Color grey = Color::hex("#B8C6C6");
-        host.models->box(wall, vec(348, 0.8, 0.65), vec(0, 0.4, 124 * side), grey);
+        DocksLooks& looks = host.looks->docks();
+        looks.duel_wall(host, *wall, vec(348, 0.8, 0.65), vec(0, 0.4, 124 * side));
         host.models->solid_box(wall, vec(348, 0.8, 0.65), vec(0, 0.4, 124 * side));
-        host.models->box(wall, vec(0.65, 0.8, 248), vec(173 * side, 0.4, 0), grey);
+        looks.duel_wall(host, *wall, vec(0.65, 0.8, 248), vec(173 * side, 0.4, 0));
         host.models->solid_box(wall, vec(0.65, 0.8, 248), vec(173 * side, 0.4, 0));
-        if (host.draws)
-            for (int i = 0; i < 57; ++i)
-                host.models->box(wall, vec(2.3, 0.05, 0.73), vec(-168 + 6 * i, 0.83, 124 * side), Color::hex("#F6C945"));
+        looks.duel_wall_caps(host, *wall, side);
     }
 }
 

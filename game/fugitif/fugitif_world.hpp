@@ -64,7 +64,6 @@ public:
 private:
     void build_docks(WorldHost& host, const std::vector<Transform3D>& start_boxes);
     void lay_docks_ground(WorldHost& host);
-    void paint_road(WorldHost& host, const std::vector<Transform3D>& start_boxes);
     void build_walls(WorldHost& host);
     void collect_obstacles(WorldHost& host);
     std::optional<std::vector<Cell>> search_path(Cell a, Cell b) const;

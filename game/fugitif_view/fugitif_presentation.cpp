@@ -26,7 +26,7 @@
 #include "game/language/language.hpp"
 #include "game/screens/pause_panel.hpp"
 #include "game/vehicles/vehicle_body.hpp"
-#include "game/world/canyon_world.hpp"
+#include "game/world_view/world_paints.hpp"
 #include "game/world/surface_effects.hpp"
 
 namespace velkstra::game {

@@ -303,7 +303,6 @@ void TruckGarage::start_round(bool continuing) {
     const bool is_duel = duel && !from_mode_chooser;
     FugitifSetup setup;
     setup.duel = is_duel;
-    setup.render_enabled = render_matches;
     if (render_matches) setup.course_looks = std::make_shared<DrawnWorld>();
     setup.series_id = series.id;
     setup.round_number = series.number;

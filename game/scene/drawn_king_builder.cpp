@@ -20,7 +20,7 @@
 #include "game/tracks/course_arrows.hpp"
 #include "game/trailer/ramp_entry.hpp"
 #include "game/car_view/cartoon_models.hpp"
-#include "game/world/canyon_world.hpp"
+#include "game/world_view/world_paints.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/props.hpp"
 #include "game/world/world_builder.hpp"
@@ -56,7 +56,6 @@ WorldHost DrawnKingBuilder::world_host() {
     host.track_id = round_.track_id();
     host.solid_objects = round_.solid_objects();
     host.grid_pose = [this](int index, double distance) { return round_.grid_pose(index, distance); };
-    host.draws = draws;
     if (draws) host.looks = &world_looks_;
     return host;
 }

@@ -85,7 +85,6 @@ void FugitifMatchScene::enter_tree() {
     auto made = std::make_unique<FugitifMatch>();
     FugitifSetup setup;
     setup.duel = duel;
-    setup.render_enabled = draws;
     if (draws) setup.course_looks = std::make_shared<DrawnWorld>();
     FugitifMatch* m = made.get();
     for (int slot = 0; slot < (duel ? 2 : 1); ++slot)

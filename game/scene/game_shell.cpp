@@ -1,5 +1,6 @@
 #include "game/scene/game_shell.hpp"
 #include "game/scene/drawn_king_builder.hpp"
+#include "game/server/collision_king_builder.hpp"
 #include "game/scene/online_entry.hpp"
 #include "game/social/online_friends.hpp"
 #include "game/scene/king_online_play.hpp"
@@ -157,6 +158,13 @@ void GameShell::ready() {
     builder_->world_environment = world_environment;
     builder_->sunlight = sunlight;
     builder_->draws = run_profile.draws() && !unseen_;
+    // Nobody watches: the round is built with colliders only, as the match server builds it.
+    KingRoundBuilder* builder = builder_.get();
+    if (!builder_->draws) {
+        bare_builder_ = std::make_unique<CollisionKingBuilder>();
+        builder = bare_builder_.get();
+        round_->set_builder(builder);
+    }
 
     // The diagnostic run reads and writes nothing of the pilot's: no registry, no pilot file.
     if (!round_->diagnostic()) {
@@ -171,8 +179,8 @@ void GameShell::ready() {
     // trailer stays, since start_game keeps the one it finds. Elsewhere the garage shows this
     // scene frozen, so it is built now.
     const bool starts_at_once = round_->diagnostic();
-    if (!starts_at_once) builder_->build_world(*round_);
-    builder_->build_trailer(*round_);
+    if (!starts_at_once) builder->build_world(*round_);
+    builder->build_trailer(*round_);
     if (!starts_at_once) {
         round_->build_car();
         round_->build_opponents();

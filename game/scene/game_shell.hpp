@@ -35,6 +35,7 @@ class WorldEnvironment;
 
 namespace velkstra::game {
 
+class CollisionKingBuilder;
 class DrawnKingBuilder;
 class FriendsLobby;
 class GarageMenu;
@@ -179,6 +180,9 @@ private:
     void load_profile();
     KingRound* round_ = nullptr;
     std::unique_ptr<DrawnKingBuilder> builder_;
+    // What builds an unseen round: the match server's colliders-only build, the same colliders
+    // the drawn one lays, without any mesh, model file or lighting.
+    std::unique_ptr<CollisionKingBuilder> bare_builder_;
     // Nobody sees this scene's frames (a headless diagnostic run without a capture): what only
     // shows is not built.
     bool unseen_ = false;

@@ -260,7 +260,6 @@ void ModeOnlinePlay::build_game() {
         auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
         FugitifSetup setup = online_round_setup::fugitif(options, c.members);
         setup.authority = false;
-        setup.render_enabled = draws;
         if (draws) setup.course_looks = std::make_shared<DrawnWorld>();
         setup.session_id = c.session_id;
         setup.local_slot = own;

@@ -9,7 +9,6 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/physics_material.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "engine/render/geometry_instance_3d.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/round/king_round.hpp"
 #include "game/server/collision_assets.hpp"
@@ -27,28 +26,7 @@ namespace {
 
 constexpr double VERGE = 0.8;
 
-bool holds_collider(const Node& node) {
-    if (dynamic_cast<const CollisionObject3D*>(&node) || dynamic_cast<const CollisionShape3D*>(&node)) return true;
-    for (const auto& child : node.children())
-        if (holds_collider(*child)) return true;
-    return false;
-}
-
 }  // namespace
-
-int CollisionKingBuilder::strip_drawing(Node& root) {
-    int removed = 0;
-    for (int i = root.child_count() - 1; i >= 0; --i) {
-        Node* child = root.child(i);
-        if (dynamic_cast<GeometryInstance3D*>(child) && !holds_collider(*child)) {
-            root.remove_child(child);
-            ++removed;
-        } else {
-            removed += strip_drawing(*child);
-        }
-    }
-    return removed;
-}
 
 VehicleParts CollisionKingBuilder::dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int,
                                                  int racing_number) {
@@ -58,7 +36,7 @@ VehicleParts CollisionKingBuilder::dress_vehicle(VehicleBody& body, const std::s
 
 void CollisionKingBuilder::build_world(KingRound& round) {
     const Circuit* route = round.circuit();
-    // Built apart from the tree, then stripped: nothing drawn ever enters it.
+    // Built apart from the tree with the plain looks: colliders, obstacles and markers only.
     Node3D staging("Circuit");
     WorldHost host;
     host.models = &kit_;
@@ -66,7 +44,6 @@ void CollisionKingBuilder::build_world(KingRound& round) {
     host.circuit = route;
     host.track_id = round.track_id();
     host.grid_pose = [&round](int index, double distance) { return round.grid_pose(index, distance); };
-    host.draws = false;
     if (round.track_id() == Circuit::DOCKS) docks_base::lay(host);
     world_builder::build(host);
     if (!host.ground) {
@@ -79,7 +56,6 @@ void CollisionKingBuilder::build_world(KingRound& round) {
         const Vector3 centre(b.position.x + b.size.x / 2, -0.5f - 2.0f, b.position.y + b.size.y / 2);
         kit_.solid_box(host.ground, Vector3(b.size.x, 1.0f, b.size.y), centre);
     }
-    strip_drawing(staging);
     while (staging.child_count() > 0) round.arena()->add_child(staging.remove_child(staging.child(0)));
     round.set_world(host.ground, host.solid_objects);
 }

@@ -2,8 +2,8 @@
 // get the colliders, metas and bare wheel pivots of their models (collision_assets), the tractor
 // its two boxes, the trailer its deck, rails, curbs, ramp and drawbar colliders (those of the
 // main scene's trailer, in its order and places), and the track is built by the world builders
-// the game uses, unseen (no mesh merge, no decor model read), into a node outside the tree and
-// stripped of the meshes left before it enters, so its colliders are the ones the clients drive on.
+// the game uses with the plain looks (no mesh, no merge, no decor model read) into a node outside
+// the tree, so its colliders are the ones the clients drive on.
 //
 // Invariants: no mesh, label, particle system or texture ever enters the tree through it;
 // cosmetic choices are kept only as the cars' pilot-visual metadata (for the result facts and
@@ -18,17 +18,13 @@ namespace velkstra::game {
 
 class CollisionKingBuilder : public KingRoundBuilder {
 public:
-    /// Removes every drawn node (meshes, labels, particles) under `root` that holds no collider;
-    /// returns how many were removed.
-    static int strip_drawing(Node& root);
-
     VehicleParts dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
                                int racing_number) override;
     void build_world(KingRound& round) override;
     void build_trailer(KingRound& round) override;
 
 private:
-    // What the world builders make their worlds with; its meshes never reach the tree.
+    // What the world builders lay their colliders with.
     ModelKit kit_;
 };
 

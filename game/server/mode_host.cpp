@@ -160,7 +160,6 @@ bool ModeHost::build_game() {
     auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
     FugitifSetup setup = online_round_setup::fugitif(options, members);
     setup.authority = true;
-    setup.render_enabled = false;
     setup.session_id = session_id;
     setup.local_slot = 0;
     setup.waiting = true;

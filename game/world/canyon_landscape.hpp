@@ -1,11 +1,7 @@
-// The canyon's sculpted rock and distant backdrop: the terraced skin drawn over each mesa
-// collider, and beyond the playable world twenty great buttes and two monumental arches in one
-// mesh, a ring of clouds, sagebrush along the road and three large advertising spaces. No
-// collider, no generator: every device shows the same canyon.
+// The canyon's distant landscape beyond the playable world (the buttes, arches, clouds and
+// sagebrush its looks draw) and its three large advertising spaces, whose roots carry their slot
+// metas. No collider, no generator: every device shows the same canyon.
 #pragma once
-
-#include "engine/render/material.hpp"
-#include "engine/render/mesh.hpp"
 
 namespace velkstra::game {
 
@@ -13,11 +9,7 @@ struct WorldHost;
 
 namespace canyon_landscape {
 
-// The sculpted rock material (a new one per call).
-MaterialRef material();
-// A flat-shaded, vertex-coloured skin centred on its mid height, like the mesa collider it covers.
-MeshRef mesa_skin(double radius, double height, int seed_index);
-// Backdrop, clouds, sagebrush and advertising spaces under the host's arena.
+// The landscape's markers and advertising roots under the host's arena, dressed by its looks.
 void build(WorldHost& host);
 
 }  // namespace canyon_landscape

@@ -10,12 +10,6 @@
 #pragma once
 
 #include "engine/math/vector3.hpp"
-#include "engine/render/material.hpp"
-
-namespace velkstra {
-class Environment;
-class DirectionalLight3D;
-}  // namespace velkstra
 
 namespace velkstra::game {
 class Circuit;
@@ -24,14 +18,6 @@ class Circuit;
 namespace velkstra::game {
 
 struct WorldHost;
-
-namespace canyon_visuals {
-MaterialRef sand_material();
-MaterialRef rock_material(Color color);
-MaterialRef road_material();
-// The canyon's sky, ambient light, fog and sun, instead of the host's own settings.
-void configure_lighting(Environment& environment, DirectionalLight3D& sun);
-}  // namespace canyon_visuals
 
 namespace canyon_world {
 

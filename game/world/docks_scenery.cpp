@@ -20,16 +20,6 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-const Color STEEL = Color::hex("#394F60");
-const Color TRIM = Color::hex("#71818A");
-const Color RUST = Color::hex("#9C5035");
-
-std::string format2(const char* pattern, int value) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return buffer;
-}
-
 class Harbour {
 public:
     explicit Harbour(WorldHost& h) : host(h), looks(h.looks->docks()), f(*h.models), arena(h.arena) {}
@@ -48,7 +38,7 @@ public:
         const Color row_paints[3] = {STEEL, RUST, Color::hex("#456B70")};
         for (int i = 0; i < 8; ++i) {
             const Vector3 at = v3(-75 + 20 * i, 0, -55 - 2 * (i % 2));
-            freight(at, row_paints[i % 3], 0, format2("DOCK / %02d", i + 1));
+            freight(at, row_paints[i % 3], 0, numbered("DOCK / %02d", i + 1));
             if (i % 3 == 0) freight(at + v3(0.25, 2.94, 0), i == 0 ? RUST : STEEL, 0, "QZ / CARGO");
         }
         for (Vector2 p : {Vector2(-108, -26), Vector2(-108, 19), Vector2(108, -22), Vector2(108, 20)}) {
@@ -56,7 +46,7 @@ public:
             freight(v3(p.x, 2.94, p.y), TRIM, PI / 2, "QZ / LOGISTICS");
         }
         const Color back_paints[3] = {STEEL, RUST, TRIM};
-        for (int i = 0; i < 3; ++i) freight(v3(-6 + 11 * i, 0, 62), back_paints[i], 0, format2("QZ / %02d", i + 10));
+        for (int i = 0; i < 3; ++i) freight(v3(-6 + 11 * i, 0, 62), back_paints[i], 0, numbered("QZ / %02d", i + 10));
         for (Vector2 p : {Vector2(-30, -55), Vector2(62, -56), Vector2(-72, 51), Vector2(76, 50), Vector2(-43, 10),
                           Vector2(42, 8), Vector2(-13, 61), Vector2(10, -68)})
             cargo_yard(v3(p.x, 0, p.y));

@@ -9,6 +9,11 @@
 // else is visual. Nothing is random.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
+#include "engine/math/color.hpp"
+
 namespace velkstra::game {
 
 struct WorldHost;
@@ -16,6 +21,20 @@ struct WorldHost;
 namespace docks_scenery {
 
 inline constexpr int OBSTACLE_COUNT = 49;
+
+// The paints the harbour's builder picks for its containers and the looks draw with, one value
+// for both sides.
+inline const Color STEEL = Color::hex("#394F60");
+inline const Color TRIM = Color::hex("#71818A");
+inline const Color RUST = Color::hex("#9C5035");
+
+// `pattern` (one integer conversion, e.g. "DOCK / %02d") filled with `value`: the harbour's
+// container codes and its silos' numbers.
+inline std::string numbered(const char* pattern, int value) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
 
 // Builds the gravel ground and the whole harbour. Needs the host's models, arena, ground (made
 // by the host, holding the quay floor), circuit and solid_objects.

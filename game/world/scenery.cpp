@@ -41,6 +41,13 @@ double Scenery::label_pixel_size(const std::string& text, double width) {
 Node3D* Scenery::signboard(Node* parent, const Vector3& at, const std::string& text, double width, double angle) {
     if (parent == nullptr || factory == nullptr) return nullptr;
     Node3D* root = add_root(parent, "Signboard", at, angle);
+    signboard_face(*root, text, width);
+    return root;
+}
+
+void Scenery::signboard_face(Node3D& sign, const std::string& text, double width) {
+    if (factory == nullptr) return;
+    Node3D* root = &sign;
     const float w = static_cast<float>(width);
     factory->box(root, {w, 1.45f, 0.14f}, Vector3::zero(), palette::INK);
     factory->box(root, {0.15f, 1.1f, 0.02f}, {-w / 2 + 0.22f, 0, 0.09f}, palette::ORANGE);
@@ -52,7 +59,6 @@ Node3D* Scenery::signboard(Node* parent, const Vector3& at, const std::string& t
     label->outline_size = 0;
     label->pixel_size = static_cast<float>(label_pixel_size(text, width));
     label->set_position({0, 0, 0.11f});
-    return root;
 }
 
 Node3D* Scenery::container(const Vector3& at, Color color, double angle, const std::string& code) {

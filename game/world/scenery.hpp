@@ -42,6 +42,8 @@ public:
 
     // The sign's root node under `parent` at `at`, turned by `angle` about the vertical.
     Node3D* signboard(Node* parent, const Vector3& at, const std::string& text, double width = 6.0, double angle = 0.0);
+    // The board, stripe and text of a sign `width` wide in its root `sign`.
+    void signboard_face(Node3D& sign, const std::string& text, double width);
     Node3D* container(const Vector3& at, Color color, double angle = 0.0, const std::string& code = "QZ / 01");
     // The start chequer at station 12.8 across the road; takes factory and arena from the host.
     void start_marks(WorldHost& host);

@@ -11,7 +11,6 @@
 #pragma once
 
 #include "engine/math/vector3.hpp"
-#include "engine/render/material.hpp"
 
 namespace velkstra::game {
 class Circuit;
@@ -35,10 +34,5 @@ double surface_y(const Circuit& circuit, const Vector3& at);
 double ground_y(const Circuit& circuit, const Vector3& at);
 
 }  // namespace terrain_world
-
-namespace quarry_road {
-// The dirt road material; the Coliseum's earth floor asks for (0.18, true).
-MaterialRef create(double patch_contrast = 0.55, bool stable_filter = false);
-}  // namespace quarry_road
 
 }  // namespace velkstra::game

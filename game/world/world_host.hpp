@@ -58,11 +58,6 @@ struct WorldHost {
     // The start pose of grid slot `index` (0-5) at station `distance`; builders pass 0. Without
     // it (a host that does not offer grids) no grid lines are painted.
     std::function<Transform3D(int index, double distance)> grid_pose;
-    // Someone sees this world. Without it a builder skips work whose only product is a picture
-    // (a texture computed from the route, the static mesh merge, the decor models' files, the
-    // docks' gravel mesh);
-    // colliders and markers are the same either way.
-    bool draws = true;
     // Who draws the world: the builders hand it every drawn piece (the plain looks draw nothing).
     WorldLooks* looks = &unseen_world();
 

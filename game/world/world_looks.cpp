@@ -12,6 +12,16 @@ GlacierLooks& WorldLooks::glacier() {
     return none;
 }
 
+TerrainLooks& WorldLooks::terrain() {
+    static TerrainLooks none;
+    return none;
+}
+
+CanyonLooks& WorldLooks::canyon() {
+    static CanyonLooks none;
+    return none;
+}
+
 DecorLooks& WorldLooks::decor() {
     static DecorLooks none;
     return none;

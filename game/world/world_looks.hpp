@@ -153,6 +153,116 @@ public:
     virtual void corner_marker(WorldHost&, double /*station*/) {}
     virtual void harbour_signs(WorldHost&) {}
     virtual void start_marks(WorldHost&) {}
+    // The Fugitif duel over the docks: its gravel field (the grid whose faces are its collider)
+    // on the ground body, the road's paint with the trucks' start boxes, each boundary wall's
+    // box of that size and place (before its collider) and the wall's caps along side `side`.
+    virtual void duel_gravel(WorldHost&, const RouteMesh& /*grid*/) {}
+    virtual void duel_road(WorldHost&, const std::vector<Transform3D>& /*start_boxes*/) {}
+    virtual void duel_wall(WorldHost&, Node3D& /*wall*/, const Vector3& /*size*/, const Vector3& /*at*/) {}
+    virtual void duel_wall_caps(WorldHost&, Node3D& /*wall*/, int /*side*/) {}
+};
+
+// The quarry's and the moon base's drawn pieces (terrain_world).
+class TerrainLooks {
+public:
+    // One pebble of the moon base's scatter: its transform and its shade of the pebble grey.
+    struct Pebble {
+        Transform3D transform;
+        float shade = 1;
+    };
+
+    virtual ~TerrainLooks() = default;
+    // The track's paints, before anything is laid.
+    virtual void paints(WorldHost&) {}
+    // The quarry's flat floor on the ground body (before its collider).
+    virtual void quarry_floor(WorldHost&) {}
+    // The moon base's ground grid (before its collider), then the sinking skirt and the far plane.
+    virtual void lunar_ground(WorldHost&, const RouteMesh& /*grid*/) {}
+    virtual void lunar_skirt(WorldHost&) {}
+    // A soil strip whose faces are a ground collider: the road band, the verge, the shoulders.
+    virtual void soil(WorldHost&, const RouteMesh&) {}
+    virtual void road(WorldHost&) {}
+    // A boulder of that shape (a sphere's corners, bent) at `at` under `parent`.
+    virtual void rock(WorldHost&, Node3D* /*parent*/, const RouteMesh& /*shape*/, const Vector3& /*at*/) {}
+    virtual void cliff_slab(WorldHost&, const Vector3& /*at*/) {}
+    // The conveyor on its body: each leg at `at` before its collider, each side's brace, the
+    // frame before its collider, then the belt.
+    virtual void conveyor_leg(WorldHost&, Node3D&, const Vector3& /*at*/) {}
+    virtual void conveyor_brace(WorldHost&, Node3D&, int /*side*/) {}
+    virtual void conveyor_frame(WorldHost&, Node3D&) {}
+    virtual void conveyor_belt(WorldHost&, Node3D&) {}
+    // The excavator, the containers and the work yard's lamps and sign.
+    virtual void quarry_yard(WorldHost&) {}
+    virtual void quarry_lamps(WorldHost&) {}
+    // A moon base island on its body (before its collider): its triangles, three corners each.
+    virtual void island(WorldHost&, Node3D&, const std::vector<Vector3>& /*triangles*/) {}
+    virtual void crater(WorldHost&, const Vector3& /*at*/, double /*radius*/) {}
+    // A leg box of that size and centre under `root` (before its collider).
+    virtual void support(WorldHost&, Node3D& /*root*/, const Vector3& /*size*/, const Vector3& /*centre*/) {}
+    // The habitat on its body: each module's hull at `z` before its collider, its trim after its
+    // legs; the tube; each solar panel at `place`; the dish; the sign.
+    virtual void habitat_hull(WorldHost&, Node3D&, double /*z*/) {}
+    virtual void habitat_trim(WorldHost&, Node3D&, double /*z*/) {}
+    virtual void habitat_tube(WorldHost&, Node3D&) {}
+    virtual void solar_panel(WorldHost&, Node3D&, const Transform3D& /*place*/) {}
+    virtual void habitat_dish(WorldHost&, Node3D&) {}
+    virtual void habitat_sign(WorldHost&, Node3D&) {}
+    // The earth and the stars at those places.
+    virtual void sky(WorldHost&, const std::vector<Vector3>& /*stars*/) {}
+    virtual void pebbles(WorldHost&, const std::vector<Pebble>&) {}
+    // The rover on its body: the hull before its collider, the wheels and mast after.
+    virtual void rover_body(WorldHost&, Node3D&) {}
+    virtual void rover_gear(WorldHost&, Node3D&) {}
+    virtual void tank(WorldHost&, Node3D&) {}
+    // A route beacon standing at `foot`.
+    virtual void beacon(WorldHost&, const Vector3& /*foot*/) {}
+    // The start line and the grid's side lines, then the track's name board at `centre`.
+    virtual void start_marks(WorldHost&) {}
+    virtual void welcome_sign(WorldHost&, const Vector3& /*centre*/, double /*yaw*/) {}
+};
+
+// The canyon's drawn pieces (canyon_world, canyon_landscape).
+class CanyonLooks {
+public:
+    virtual ~CanyonLooks() = default;
+    // The canyon's paints, before anything is laid.
+    virtual void paints(WorldHost&) {}
+    // The desert floor on the ground body (before its collider).
+    virtual void floor(WorldHost&) {}
+    // The embankments and the sand shoulder, whose faces are their colliders.
+    virtual void embankments(WorldHost&, const RouteMesh&) {}
+    virtual void shoulder(WorldHost&, const RouteMesh&) {}
+    // The asphalt and its edge lines; a sand zone over the road; the centre dashes.
+    virtual void road(WorldHost&) {}
+    virtual void sand_zone(WorldHost&, const RouteMesh&) {}
+    virtual void dashes(WorldHost&) {}
+    // A mesa's sculpted skin (radius, height, seed) placed by `place` in the arena.
+    virtual void mesa(WorldHost&, const Transform3D& /*place*/, double /*r*/, double /*height*/, int /*seed*/) {}
+    virtual void arch_block(WorldHost&, const Transform3D& /*place*/) {}
+    // The railings on the lookout mesa at `at`.
+    virtual void lookout_rails(WorldHost&, const Vector3& /*at*/) {}
+    virtual void dune(WorldHost&, const Transform3D& /*place*/) {}
+    // A cactus `height` tall in its root: the trunk before its collider, the arms after.
+    virtual void cactus_trunk(WorldHost&, Node3D&, double /*height*/) {}
+    virtual void cactus_arms(WorldHost&, Node3D&, double /*height*/) {}
+    virtual void dry_bush(WorldHost&, const Vector3& /*at*/) {}
+    // A rock of size `q` in rock colour `paint` (0-3) placed by `place`.
+    virtual void rock(WorldHost&, const Transform3D& /*place*/, double /*q*/, int /*paint*/) {}
+    // Billboard `index` in its root: each post and the board before their colliders, then the
+    // lights and the texts.
+    virtual void billboard_post(WorldHost&, Node3D&, double /*x*/) {}
+    virtual void billboard_board(WorldHost&, Node3D&) {}
+    virtual void billboard_face(WorldHost&, Node3D&, int /*index*/) {}
+    // A sign's board and text in its root, then each post of that size at `at` (before its collider).
+    virtual void grounded_sign(WorldHost&, Node3D&, const char* /*text*/, double /*width*/) {}
+    virtual void sign_post(WorldHost&, Node3D&, const Vector3& /*size*/, const Vector3& /*at*/) {}
+    virtual void start_line(WorldHost&) {}
+    virtual void grid_lines(WorldHost&) {}
+    // After the merge: the buttes, arches, clouds and sagebrush beyond the playable world; then
+    // each large advertising space `number` (1-3) in its root.
+    virtual void backdrop(WorldHost&) {}
+    virtual void ad_space(WorldHost&, Node3D&, int /*number*/, const char* /*title*/, const char* /*caption*/,
+                          const Color& /*colour*/) {}
 };
 
 class WorldLooks {
@@ -162,6 +272,8 @@ public:
     virtual DecorLooks& decor();
     virtual DocksLooks& docks();
     virtual GlacierLooks& glacier();
+    virtual TerrainLooks& terrain();
+    virtual CanyonLooks& canyon();
     // The static mesh merge every built world ends with, over `root`.
     virtual void merge(Node3D& /*root*/) {}
 };

@@ -17,6 +17,7 @@
 #include "game/models/model_kit.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/docks_ground.hpp"
+#include "game/world/docks_scenery.hpp"
 #include "game/world/props.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/world_host.hpp"
@@ -29,21 +30,16 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-const Color STEEL = Color::hex("#394F60");
-const Color TRIM = Color::hex("#71818A");
+using docks_scenery::RUST;
+using docks_scenery::STEEL;
+using docks_scenery::TRIM;
+using docks_scenery::numbered;
 const Color DARK = Color::hex("#192A34");
-const Color RUST = Color::hex("#9C5035");
 const Color YELLOW = Color::hex("#D29A33");
 const Color WOOD = Color::hex("#8A6841");
 const Color CREAM = Color::hex("#C7C5AE");
 const Color GLASS = Color::hex("#193944");
 const Color CHALK = Color::hex("#F4F0E5");
-
-std::string format2(const char* pattern, int value) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return buffer;
-}
 
 // A material of its own (not the kit's shared one): the painted lines and kerbs keep the look
 // and the draw calls the round has always had.
@@ -385,7 +381,7 @@ public:
         for (double h : {0.25, 2.0, 6.7}) f->cylinder(r, 2.16, 0.18, v3(x, h, 0), STEEL, 0.4, 24);
         f->shape(r, std::make_shared<SphereMesh>(2.1f, 1.6f, 24, 8), v3(x, 7.0, 0), f->mat(TRIM, 0.4));
         for (int k = 0; k < 12; ++k) f->box(r, v3(0.5, 0.05, 0.05), v3(x + 1.4, 0.5 + 0.55 * k, 1.6), DARK);
-        signs.signboard(r, v3(x, 4.2, 2.16), format2("%02d", i + 1), 1.3, 0);
+        signs.signboard(r, v3(x, 4.2, 2.16), numbered("%02d", i + 1), 1.3, 0);
     }
 
     void silo_pipe(WorldHost& host, Node3D& root) override {
@@ -463,6 +459,56 @@ public:
     }
 
     void start_marks(WorldHost& host) override { Scenery().start_marks(host); }
+
+    void duel_gravel(WorldHost& host, const RouteMesh& grid) override {
+        SurfaceArrays arrays;
+        arrays.vertices = grid.vertices;
+        arrays.uvs = grid.uvs;
+        arrays.indices = grid.indices;
+        arrays.generate_normals();
+        MaterialRef gravel = host.models->mat(Color::hex("#8C8577"), 0.0, 0.95);
+        host.models->shape(host.ground, triangle_mesh(std::move(arrays), gravel), Vector3::zero(), gravel)->set_name("DocksDuelGravel");
+    }
+
+    void duel_road(WorldHost& host, const std::vector<Transform3D>& start_boxes) override {
+        const Circuit& circuit = *host.circuit;
+        auto ribbon = [&](const char* name, double inner, double outer, double y, const char* colour) {
+            MaterialRef m = host.models->mat(Color::hex(colour), 0.0, 0.9);
+            auto* mi = host.arena->add(std::make_unique<MeshInstance3D>(name));
+            mi->mesh = props::route_mesh(circuit.ribbon(inner, outer, y), m);
+        };
+        ribbon("FugitifVerge", -14.8, 14.8, 0.013, "#C3BAA0");
+        ribbon("FugitifCarriageway", -14.0, 14.0, 0.025, "#424953");
+        ribbon("FugitifEdgeLineLeft", -13.415, -13.285, 0.04, "#F4F0E5");
+        ribbon("FugitifEdgeLineRight", 13.285, 13.415, 0.04, "#F4F0E5");
+        const int count = int(std::floor(circuit.length / 4.0));
+        for (int i = 0; i < count; ++i) {
+            const Transform3D pose = circuit.sample(4.0 * i);
+            auto* dash = host.models->box(host.arena, v3(0.13, 0.015, 1.25), Vector3(), Color::hex("#CDD5CB"));
+            dash->set_transform(Transform3D(pose.basis, pose.xform(v3(0, 0.045, 0))));
+            for (double side : {-14.0, 14.0}) {
+                auto* kerb = host.models->box(host.arena, v3(0.48, 0.045, 1.8), Vector3(), Color::hex(i % 2 ? "#FF6B35" : "#F4F0E5"));
+                kerb->set_transform(Transform3D(pose.basis, pose.xform(v3(side, 0.045, 0))));
+            }
+        }
+        for (const Transform3D& pose : start_boxes) {
+            for (double side : {-1.22, 1.22}) {
+                auto* line = host.models->box(host.arena, v3(0.1, 0.016, 4), Vector3(), Color::hex("#F4F0E5"));
+                line->set_transform(Transform3D(pose.basis, pose.xform(v3(side, -0.49, 0))));
+            }
+            auto* nose = host.models->box(host.arena, v3(2.55, 0.016, 0.1), Vector3(), Color::hex("#F4F0E5"));
+            nose->set_transform(Transform3D(pose.basis, pose.xform(v3(0, -0.49, -2.05))));
+        }
+    }
+
+    void duel_wall(WorldHost& host, Node3D& wall, const Vector3& size, const Vector3& at) override {
+        host.models->box(&wall, size, at, Color::hex("#B8C6C6"));
+    }
+
+    void duel_wall_caps(WorldHost& host, Node3D& wall, int side) override {
+        for (int i = 0; i < 57; ++i)
+            host.models->box(&wall, v3(2.3, 0.05, 0.73), v3(-168 + 6 * i, 0.83, 124 * side), Color::hex("#F6C945"));
+    }
 
 private:
     ModelKit* f = nullptr;

@@ -17,6 +17,8 @@ public:
 
     ForestLooks& forest() override;
     GlacierLooks& glacier() override;
+    TerrainLooks& terrain() override;
+    CanyonLooks& canyon() override;
     DecorLooks& decor() override;
     DocksLooks& docks() override;
     void merge(Node3D& root) override;
@@ -24,6 +26,8 @@ public:
 private:
     std::unique_ptr<ForestLooks> forest_;
     std::unique_ptr<GlacierLooks> glacier_;
+    std::unique_ptr<TerrainLooks> terrain_;
+    std::unique_ptr<CanyonLooks> canyon_;
     std::unique_ptr<DecorLooks> decor_;
     std::unique_ptr<DocksLooks> docks_;
 };
@@ -32,6 +36,10 @@ private:
 std::unique_ptr<ForestLooks> drawn_forest();
 // The drawn glacier (world_view/glacier_looks.cpp).
 std::unique_ptr<GlacierLooks> drawn_glacier();
+// The drawn quarry and moon base (world_view/terrain_looks.cpp).
+std::unique_ptr<TerrainLooks> drawn_terrain();
+// The drawn canyon (world_view/canyon_looks.cpp).
+std::unique_ptr<CanyonLooks> drawn_canyon();
 // The drawn decor kit (world_view/decor_looks.cpp).
 std::unique_ptr<DecorLooks> drawn_decor();
 // The drawn docks (world_view/docks_looks.cpp).

@@ -17,6 +17,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_looks.hpp"
 #include "game/car_view/cartoon_models.hpp"
+#include "game/world_view/drawn_world.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -157,7 +158,7 @@ struct Chase {
     Chase(bool draws, bool duel) {
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
-        setup.render_enabled = draws;
+        if (draws) setup.course_looks = std::make_shared<DrawnWorld>();
         setup.duel = duel;
         setup.session_id = "dress-round";
         setup.series_id = "series-a";

@@ -27,7 +27,6 @@ struct Side {
         FugitifSetup setup;
         setup.duel = true;
         setup.authority = host;
-        setup.render_enabled = false;
         setup.session_id = "0123456789abcdef01234567";
         made->configure(std::move(setup));
         FugitifMatch* m = made.get();

@@ -47,7 +47,6 @@ struct DocksCourse {
     DocksCourse() {
         host.models = &models;
         host.arena = root->emplace_child<Node3D>("FugitiveCourse");
-        host.draws = false;
         built = world.build(host, *track);
     }
     bool built = false;

@@ -25,7 +25,6 @@ struct Round {
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
         setup.duel = duel;
-        setup.render_enabled = false;
         setup.session_id = "test-round";
         made->configure(std::move(setup));
         FugitifMatch* m = made.get();
@@ -283,7 +282,6 @@ TEST(FugitifMatchTest, InvalidPilotBindingsEndTheRoundInterrupted) {
         Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
-        setup.render_enabled = false;
         setup.duel = pilots.size() == 2 && pilots[0] == pilots[1];
         setup.pilot_ids = pilots;
         made->configure(std::move(setup));

@@ -30,7 +30,6 @@ struct PlayedRound {
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
         setup.duel = duel;
-        setup.render_enabled = false;
         setup.session_id = session;
         setup.series_id = "series-1";
         setup.round_number = round;

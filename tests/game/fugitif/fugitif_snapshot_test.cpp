@@ -27,7 +27,6 @@ struct Duel {
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
         setup.duel = true;
-        setup.render_enabled = false;
         setup.session_id = "snapshot-duel";
         made->configure(std::move(setup));
         FugitifMatch* m = made.get();

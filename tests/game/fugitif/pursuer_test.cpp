@@ -26,7 +26,6 @@ struct Course {
     Course() {
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
-        setup.render_enabled = false;
         setup.session_id = "pursuer-test";
         made->configure(std::move(setup));
         match = root->add(std::move(made));

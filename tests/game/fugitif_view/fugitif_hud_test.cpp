@@ -32,7 +32,6 @@ struct HudRound {
         translation::set_locale("fr");
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
-        setup.render_enabled = false;
         setup.session_id = "hud-round";
         made->configure(std::move(setup));
         match = tree.root()->add(std::move(made));
@@ -286,7 +285,6 @@ TEST(FugitifPresentation, EscapeOpensThePausePanelWhoseQuitLeaves) {
     UiHarness ui{tree};
     auto made = std::make_unique<FugitifMatch>();
     FugitifSetup setup;
-    setup.render_enabled = false;
     setup.session_id = "presented-round";
     made->configure(std::move(setup));
     FugitifMatch* match = tree.root()->add(std::move(made));

@@ -38,7 +38,6 @@ struct ResultsScreen {
         translation::set_locale("fr");
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
-        setup.render_enabled = false;
         setup.duel = duel;
         setup.bot_count = bots;
         setup.online_settings = duel;  // a duel with its own settings fields the pursuers asked for

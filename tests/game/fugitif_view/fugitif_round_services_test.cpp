@@ -20,6 +20,7 @@
 #include "game/world/surface_effects.hpp"
 #include "support/temp_dir.hpp"
 #include "game/fugitif/truck_autopilot_support.hpp"
+#include "game/world_view/drawn_world.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -58,7 +59,7 @@ struct Round {
         translation::set_locale("fr");
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
-        setup.render_enabled = render;
+        if (render) setup.course_looks = std::make_shared<DrawnWorld>();
         setup.track_id = track;
         setup.session_id = "services-round";
         made->configure(std::move(setup));
@@ -184,7 +185,6 @@ TEST(FugitifSurfaceEffects, TheViewBringsThemAndABareRoundHasNone) {
     SceneTree tree;
     auto made = std::make_unique<FugitifMatch>();
     FugitifSetup setup;
-    setup.render_enabled = false;
     setup.session_id = "services-bare";
     made->configure(std::move(setup));
     FugitifMatch* bare = tree.root()->add(std::move(made));

@@ -33,7 +33,6 @@ struct MirrorRound {
         translation::set_locale("fr");
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
-        setup.render_enabled = false;
         setup.duel = true;
         setup.session_id = "mirror-round";
         made->configure(std::move(setup));

@@ -107,7 +107,6 @@ TEST(ScreensInEnglish, FugitifRound) {
         words.install_english();
         auto made = std::make_unique<FugitifMatch>();
         FugitifSetup setup;
-        setup.render_enabled = false;
         setup.duel = duel;
         setup.session_id = "english-round";
         made->configure(std::move(setup));

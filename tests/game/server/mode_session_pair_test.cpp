@@ -229,7 +229,6 @@ TEST(ModeSessionPair, TheFugitifMirrorFollowsTheHostsTrucksAndKeepsItsOwnPause) 
     setup.duel = true;
     setup.network = true;
     setup.authority = false;
-    setup.render_enabled = false;
     setup.seed_value = phone.options["seed"].get<std::int64_t>();
     setup.session_id = phone.session_id;
     setup.local_slot = phone.slot;

@@ -70,7 +70,6 @@ inline FugitifMatch* duel_match(Node& root, bool host, std::string session_id = 
     setup.duel = true;
     setup.authority = host;
     setup.local_slot = host ? 0 : 1;
-    setup.render_enabled = false;
     setup.session_id = std::move(session_id);
     made->configure(std::move(setup));
     autopilot_trucks(*made);

@@ -37,7 +37,6 @@ inline FugitifMatch* duel(SceneTree& tree, bool host) {
     setup.local_network = true;
     setup.network = true;
     setup.authority = host;
-    setup.render_enabled = false;
     setup.session_id = "room-7:series:1";
     setup.local_slot = host ? 0 : 1;
     setup.waiting = true;

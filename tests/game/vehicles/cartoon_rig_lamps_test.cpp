@@ -2,7 +2,9 @@
 // the chasing cars look, light with the tractor's.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "game/round/king_round_probe.hpp"
@@ -33,7 +35,10 @@ std::vector<float> lamp_energies(Node& root) {
 }  // namespace
 
 TEST(CartoonRigLamps, BrakingLightsTheTrailerLampsWithTheTractorLamps) {
-    ShellFixture r({"--diagnostic"});
+    // A watched round (a capture asked for, never reached in one step): an unseen one builds
+    // its rig with colliders only, and has no lamps.
+    const std::string shot = (std::filesystem::temp_directory_path() / "velkstra_rig_lamps_unused.png").string();
+    ShellFixture r({"--diagnostic", "--capture=" + shot});
     ASSERT_NE(r.scene->round().trailer_body(), nullptr);
     ASSERT_NE(r.scene->round().truck_body(), nullptr);
     KingRoundProbe::director(r.scene->round()).maneuver = "braking";

@@ -7,7 +7,7 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/light_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
-#include "game/world/canyon_landscape.hpp"
+#include "game/world_view/world_paints.hpp"
 #include "game/world/world_test_support.hpp"
 
 namespace velkstra::game {
@@ -91,10 +91,10 @@ TEST_F(Canyon, AdSpaceTitleTakesTheSpaceColourAndTheCaptionDoesNot) {
 }
 
 TEST(CanyonLandscape, SkinIsRepeatableAndLowMesasHaveNoLedges) {
-    auto a = canyon_landscape::mesa_skin(5, 12, 3), b = canyon_landscape::mesa_skin(5, 12, 3);
+    auto a = canyon_visuals::mesa_skin(5, 12, 3), b = canyon_visuals::mesa_skin(5, 12, 3);
     EXPECT_EQ(a->surface_arrays(0)->vertices, b->surface_arrays(0)->vertices);
     // Under 2 m the inset is zero: the radius follows the plain taper times the erosion.
-    auto low = canyon_landscape::mesa_skin(5, 1.5, 0);
+    auto low = canyon_visuals::mesa_skin(5, 1.5, 0);
     const auto& v = low->surface_arrays(0)->vertices;
     ASSERT_FALSE(v.empty());
     for (const Vector3& p : v) EXPECT_LT(std::hypot(p.x - 0.045f * 5, p.z / 0.72f), 5 * 1.14f * 1.1f + 0.3f);

@@ -84,7 +84,6 @@ TEST_P(EveryWorld, SeenOrNotTheWorldHoldsTheSameColliders) {
     auto drawn = testing::build_track(GetParam().track);
     auto unseen = testing::make_host(GetParam().track);
     unseen->host.looks = &unseen_world();
-    unseen->host.draws = false;
     if (GetParam().track == Circuit::DOCKS) docks_base::lay(unseen->host);
     world_builder::build(unseen->host);
     const auto fingerprint = testing::collider_fingerprint(drawn->arena.get());
@@ -135,6 +134,62 @@ TEST(WorldAssets, EveryTrackFindsItsFilesAndAnEmptyInstallIsNamed) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Missing world asset: shaders/glacier_ice.glsl (track 4)");
 }
+
+}  // namespace
+}  // namespace velkstra::game
+
+#include "engine/core/hash.hpp"
+#include "engine/physics/collision_shape3d.hpp"
+
+namespace velkstra::game {
+namespace {
+
+// Everything a round reads from a built world, as one text: the colliders (with their own
+// metas), the obstacles in order and the markers.
+std::string played_world(const testing::BuiltWorld& w) {
+    std::string text;
+    for (const std::string& line : testing::collider_fingerprint(w.arena.get())) text += line + "\n";
+    for (CollisionObject3D* body : testing::bodies_under(w.arena.get()))
+        for (CollisionShape3D* cs : body->shape_nodes())
+            if (!cs->meta().empty()) text += cs->name() + " " + records::canonical_json(cs->meta()) + "\n";
+    for (StaticBody3D* body : w.host.solid_objects) text += "obstacle " + body->name() + "\n";
+    return text + records::canonical_json(w.arena->meta());
+}
+
+struct PinCase {
+    int track;
+    bool quarry_scenery_update;
+    const char* digest;  // of played_world, taken from the builders before their meshes moved out
+};
+
+// Moving a builder's meshes to its looks must leave what rounds play on untouched, seen or not:
+// the digests were taken from the builders that still made their meshes themselves.
+class WorldPins : public ::testing::TestWithParam<PinCase> {};
+
+TEST_P(WorldPins, SeenAndUnseenWorldsPlayAsBeforeTheLooksMoved) {
+    const PinCase pc = GetParam();
+    auto seen = testing::build_track(pc.track, pc.quarry_scenery_update);
+    auto unseen = testing::make_host(pc.track, pc.quarry_scenery_update);
+    unseen->host.looks = &unseen_world();
+    if (pc.track == Circuit::DOCKS) docks_base::lay(unseen->host);
+    world_builder::build(unseen->host);
+    EXPECT_EQ(hash::sha256_hex(played_world(*seen)), pc.digest);
+    EXPECT_EQ(hash::sha256_hex(played_world(*unseen)), pc.digest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, WorldPins,
+                         ::testing::Values(
+                             PinCase{Circuit::DOCKS, true, "72eeedd574cd1910b965a841163a937d4baee8fa17b408a3e06391e3612c43f7"},
+                             PinCase{Circuit::QUARRY, true, "6cc203065875568717bcb979fe9d9e877df97df70cd9c6a0e0da50b82f8aab4e"},
+                             PinCase{Circuit::QUARRY, false, "640463ce221ef44278f6f5c907a7ec52d38c7f19f70a2d4ee3e99a11d98d5647"},
+                             PinCase{Circuit::CANYON, true, "5dd2f3c35b4b18ec28c46e81fe58b8c6bd6d5abea333e5a5cea8ecbfb44ed28a"},
+                             PinCase{Circuit::MOON_BASE, true, "e88f82322952c58e524330c82ffa7ba426854cd2a2f7caa0c547d7c59e9b1617"},
+                             PinCase{Circuit::GLACIER, true, "51fc943c4aeb95392729112ae79ffc7bd4cf6900cf781767fcdcf4ab916f484a"},
+                             PinCase{Circuit::FOREST, true, "44f8e7991f5881d787ebfbc8cdefa7265dd38cd4a7a83a98b97d2571c9c3aa66"}),
+                         [](const auto& info) {
+                             return "track" + std::to_string(info.param.track) +
+                                    (info.param.quarry_scenery_update ? "" : "_plain");
+                         });
 
 }  // namespace
 }  // namespace velkstra::game
