@@ -28,6 +28,13 @@ double non_negative_or_zero(const Record& v, double cap) {
     return std::min(*d, cap);
 }
 
+std::int64_t count_or(const Record& v, std::int64_t fallback) {
+    if (!v.is_number()) return fallback;
+    const double x = v.get<double>();
+    if (!std::isfinite(x) || x < 0 || x > 1e12 || std::trunc(x) != x) return fallback;
+    return static_cast<std::int64_t>(x);
+}
+
 std::int64_t int_or(const Record& v, std::int64_t fallback) {
     if (const auto i = whole(v)) return *i;
     const auto d = finite(v);

@@ -19,6 +19,8 @@ std::optional<std::int64_t> whole(const Record& v);
 std::optional<double> finite(const Record& v);
 // The value as a finite non-negative real, 0 otherwise, capped at `cap`.
 double non_negative_or_zero(const Record& v, double cap = 1e15);
+// A whole number from 0 to 10^12 (a tick, a count or an epoch a peer sends), else `fallback`.
+std::int64_t count_or(const Record& v, std::int64_t fallback);
 // The integer part of a finite number inside int64, else `fallback`.
 std::int64_t int_or(const Record& v, std::int64_t fallback);
 // `value` to the nearest multiple of `unit` (a power of ten below 1), 0 when not finite: wire

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/physics/rigid_body3d.hpp"
+#include "game/core/numbers.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/match/snapshot_fields.hpp"
 #include "game/round/hold_state.hpp"
@@ -15,13 +16,6 @@
 namespace velkstra::game {
 
 namespace {
-
-std::int64_t whole(const Record& value, std::int64_t fallback) {
-    if (!value.is_number()) return fallback;
-    const double v = value.get<double>();
-    if (!std::isfinite(v) || v < 0 || v > 1e12 || std::trunc(v) != v) return fallback;
-    return static_cast<std::int64_t>(v);
-}
 
 using records::field;
 
@@ -174,7 +168,7 @@ Record KingReplica::packed(const Record& snapshot) {
     fields::pack(p, truck, layout.truck);
     for (std::size_t i = 0; i < cars.size(); ++i) {
         fields::pack(p, cars[i], layout.car);
-        if (whole(corrections[i], -1) < 0) return snapshot;
+        if (numbers::count_or(corrections[i], -1) < 0) return snapshot;
         p.put(corrections[i].get<double>(), 1.0);
     }
     for (const Record& row : rows) fields::pack(p, row, layout.row);
@@ -213,7 +207,7 @@ Record KingReplica::packed_snapshot(const KingRound& scene, std::int64_t epoch, 
         fields::pack_written(p, s.cars[i], layout.car);
         const MatchCar* car = scene.match_car(bodies[i]);
         const double correction = car ? car->recovery.count : 0;
-        if (whole(Record(correction), -1) < 0) return through_record();
+        if (numbers::count_or(Record(correction), -1) < 0) return through_record();
         p.put(correction, 1.0);
     }
     for (const ScoreRowSnapshot& row : s.rows) fields::pack_written(p, row, layout.row);

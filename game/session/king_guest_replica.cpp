@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/physics/rigid_body3d.hpp"
+#include "game/core/numbers.hpp"
 #include "game/match/snapshot_fields.hpp"
 #include "game/round/hold_state.hpp"
 #include "game/round/king_snapshot.hpp"
@@ -15,13 +16,6 @@
 namespace velkstra::game {
 
 namespace {
-
-std::int64_t whole(const Record& value, std::int64_t fallback) {
-    if (!value.is_number()) return fallback;
-    const double v = value.get<double>();
-    if (!std::isfinite(v) || v < 0 || v > 1e12 || std::trunc(v) != v) return fallback;
-    return static_cast<std::int64_t>(v);
-}
 
 using records::field;
 
@@ -70,7 +64,7 @@ void KingGuestReplica::queue_cues(const Record& events, std::int64_t epoch, bool
 
 bool KingGuestReplica::receive(const Record& packed_or_plain, double stamp) {
     const Record message = form ? form->plain(packed_or_plain) : packed_or_plain;
-    const std::int64_t t = whole(field(message, "tick"), -1);
+    const std::int64_t t = numbers::count_or(field(message, "tick"), -1);
     const Record& state = field(message, "state");
     if (t < 0 || !state.is_object() || t <= last_tick) {
         ++refused;
@@ -100,7 +94,7 @@ bool KingGuestReplica::receive(const Record& packed_or_plain, double stamp) {
     held.state.erase("events");
     // Counts are compared between two snapshots only; anything but whole numbers means "unknown".
     const Record& corrections = field(message, "corrections");
-    if (corrections.is_array() && std::all_of(corrections.begin(), corrections.end(), [](const Record& c) { return whole(c, -1) >= 0; }))
+    if (corrections.is_array() && std::all_of(corrections.begin(), corrections.end(), [](const Record& c) { return numbers::count_or(c, -1) >= 0; }))
         held.corrections = corrections;
     snapshots.push_back(std::move(held));
     while (snapshots.size() > KEPT) snapshots.pop_front();
@@ -108,12 +102,12 @@ bool KingGuestReplica::receive(const Record& packed_or_plain, double stamp) {
     received_at = stamp;
     timeline.receive(t, stamp);
     // The first snapshot's cues only set where the host's sounds stand.
-    queue_cues(field(message, "audio_events"), whole(field(message, "epoch"), 0), first);
+    queue_cues(field(message, "audio_events"), numbers::count_or(field(message, "epoch"), 0), first);
     return true;
 }
 
 bool KingGuestReplica::receive_aux(const Record& message) {
-    const std::int64_t t = whole(field(message, "tick"), -1);
+    const std::int64_t t = numbers::count_or(field(message, "tick"), -1);
     const Record& m = field(message, "match");
     const Record& award_events = field(message, "events");
     // A record without a match state leaves the one held: the host sends it when it changed.
@@ -125,7 +119,7 @@ bool KingGuestReplica::receive_aux(const Record& message) {
     auxiliary_tick = t;
     if (m.is_object()) match = m;
     if (!award_events.is_null()) events = award_events;
-    queue_cues(field(message, "audio_events"), whole(field(message, "epoch"), 0), last_tick < 0);
+    queue_cues(field(message, "audio_events"), numbers::count_or(field(message, "epoch"), 0), last_tick < 0);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/models/model_kit.hpp"
+#include "game/world/solid_shapes.hpp"
 
 namespace velkstra::game::props {
 
@@ -65,18 +66,7 @@ MeshRef route_mesh(const RouteMesh& r, const MaterialRef& material) {
 
 MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int sides) {
     SurfaceArrays a;
-    const float h = static_cast<float>(height * 0.5);
-    auto ring = [&](double r, float y, int k) {
-        const double t = 2 * std::numbers::pi * k / sides;
-        return Vector3(static_cast<float>(r * std::cos(t)), y, static_cast<float>(r * std::sin(t)));
-    };
-    for (int k = 0; k < sides; ++k) {
-        const Vector3 b0 = ring(bottom_radius, -h, k), b1 = ring(bottom_radius, -h, k + 1);
-        const Vector3 t0 = ring(top_radius, h, k), t1 = ring(top_radius, h, k + 1);
-        a.vertices.insert(a.vertices.end(), {b0, t0, b1, b1, t0, t1});
-        a.vertices.insert(a.vertices.end(), {Vector3(0, h, 0), t1, t0});
-        a.vertices.insert(a.vertices.end(), {Vector3(0, -h, 0), b0, b1});
-    }
+    a.vertices = solid_shapes::frustum(bottom_radius, top_radius, height, sides);
     a.generate_normals();
     auto mesh = std::make_shared<FrustumMesh>();
     mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/math/mathf.hpp"
 
@@ -119,6 +120,23 @@ std::vector<Vector3> points(const RouteMesh& mesh, const Transform3D& xform) {
     out.reserve(mesh.vertices.size());
     for (const Vector3& v : mesh.vertices) out.push_back(xform.xform(v));
     return out;
+}
+
+std::vector<Vector3> frustum(double bottom_radius, double top_radius, double height, int sides) {
+    std::vector<Vector3> points;
+    const float h = static_cast<float>(height * 0.5);
+    auto ring = [&](double r, float y, int k) {
+        const double t = 2 * std::numbers::pi * k / sides;
+        return Vector3(static_cast<float>(r * std::cos(t)), y, static_cast<float>(r * std::sin(t)));
+    };
+    for (int k = 0; k < sides; ++k) {
+        const Vector3 b0 = ring(bottom_radius, -h, k), b1 = ring(bottom_radius, -h, k + 1);
+        const Vector3 t0 = ring(top_radius, h, k), t1 = ring(top_radius, h, k + 1);
+        points.insert(points.end(), {b0, t0, b1, b1, t0, t1});
+        points.insert(points.end(), {Vector3(0, h, 0), t1, t0});
+        points.insert(points.end(), {Vector3(0, -h, 0), b0, b1});
+    }
+    return points;
 }
 
 }  // namespace velkstra::game::solid_shapes

@@ -18,6 +18,9 @@ RouteMesh box(const Vector3& size);
 RouteMesh cylinder(float top_radius, float bottom_radius, float height, int radial_segments, int rings = 1);
 // A sphere `height` tall (squashed or stretched from `radius`) centred on its origin.
 RouteMesh sphere(float radius, float height, int radial_segments, int rings);
+// The triangles' corners of an upright frustum of `sides` flat faces centred on its origin, closed
+// at both ends (the quarry's rock slabs), in the order the drawn one lists them.
+std::vector<Vector3> frustum(double bottom_radius, double top_radius, double height, int sides);
 
 // The triangles' corners moved by `xform`: a triangle-mesh collider's faces.
 std::vector<Vector3> faces(const RouteMesh& mesh, const Transform3D& xform = {});

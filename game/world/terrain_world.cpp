@@ -25,25 +25,6 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-// The corners of a frustum of `sides` flat faces centred on its origin, in the order its drawn
-// mesh lists them (the quarry's cliff slabs).
-std::vector<Vector3> frustum_points(double bottom_radius, double top_radius, double height, int sides) {
-    std::vector<Vector3> points;
-    const float h = static_cast<float>(height * 0.5);
-    auto ring = [&](double r, float y, int k) {
-        const double t = 2 * std::numbers::pi * k / sides;
-        return Vector3(static_cast<float>(r * std::cos(t)), y, static_cast<float>(r * std::sin(t)));
-    };
-    for (int k = 0; k < sides; ++k) {
-        const Vector3 b0 = ring(bottom_radius, -h, k), b1 = ring(bottom_radius, -h, k + 1);
-        const Vector3 t0 = ring(top_radius, h, k), t1 = ring(top_radius, h, k + 1);
-        points.insert(points.end(), {b0, t0, b1, b1, t0, t1});
-        points.insert(points.end(), {Vector3(0, h, 0), t1, t0});
-        points.insert(points.end(), {Vector3(0, -h, 0), b0, b1});
-    }
-    return points;
-}
-
 class Builder {
 public:
     explicit Builder(WorldHost& h)
@@ -137,7 +118,7 @@ private:
             if (c.nearest(at).gap > radius + w + 2) rock(at, radius, height, i);
         }
         const bool scenery = c.quarry_scenery_update;
-        auto slab_shape = ConvexPolygonShape3D::make(frustum_points(14, 11, 5, 8));
+        auto slab_shape = ConvexPolygonShape3D::make(solid_shapes::frustum(14, 11, 5, 8));
         StaticBody3D* cliffs = nullptr;
         if (scenery) {
             cliffs = arena->emplace_child<StaticBody3D>("QuarryCliffs");

@@ -17,21 +17,25 @@ TEST(NumbersTest, ValuesFromOutsideAreRangeChecked) {
         Record value;
         std::int64_t as_int;  // int_or(value, -1)
         bool non_negative;
+        std::int64_t as_count;  // count_or(value, -1)
     };
     const Case cases[] = {
-        {"integer", 42, 42, true},
-        {"whole real", 42.0, 42, true},
-        {"fraction", 2.7, 2, true},
-        {"negative", -3, -3, false},
-        {"beyond int64", 1e300, -1, true},
-        {"unsigned beyond int64", std::numeric_limits<std::uint64_t>::max(), -1, true},
-        {"infinity", inf, -1, false},
-        {"text", "12", -1, false},
-        {"boolean", true, -1, false},
-        {"null", nullptr, -1, false},
+        {"integer", 42, 42, true, 42},
+        {"whole real", 42.0, 42, true, 42},
+        {"fraction", 2.7, 2, true, -1},
+        {"negative", -3, -3, false, -1},
+        {"10^12", 1e12, 1000000000000, true, 1000000000000},
+        {"past 10^12", 1e12 + 1, 1000000000001, true, -1},
+        {"beyond int64", 1e300, -1, true, -1},
+        {"unsigned beyond int64", std::numeric_limits<std::uint64_t>::max(), -1, true, -1},
+        {"infinity", inf, -1, false, -1},
+        {"text", "12", -1, false, -1},
+        {"boolean", true, -1, false, -1},
+        {"null", nullptr, -1, false, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(numbers::int_or(c.value, -1), c.as_int) << c.label;
+        EXPECT_EQ(numbers::count_or(c.value, -1), c.as_count) << c.label;
         EXPECT_EQ(numbers::non_negative(c.value), c.non_negative) << c.label;
     }
     // A ledger whose total cannot be an integer reads as no XP rather than a wrapped number.
