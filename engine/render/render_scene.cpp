@@ -45,7 +45,7 @@ struct Walker {
             const bool due = vp->update_mode == SubViewport::UpdateMode::Always ||
                              vp->update_mode == SubViewport::UpdateMode::WhenVisible ||
                              vp->update_mode == SubViewport::UpdateMode::Once;
-            scene.views.push_back({vp, new_world, nullptr, due});
+            scene.views.push_back({vp, new_world, nullptr, due, {}});
             first_camera.push_back(nullptr);
             current_camera.push_back(nullptr);
             for (const auto& c : node->children()) walk(c.get(), new_world, new_view, follow);
@@ -86,7 +86,7 @@ RenderScene RenderScene::collect_views(Node* root) { return collect(root, true);
 RenderScene RenderScene::collect(Node* root, bool views_only) {
     RenderScene scene;
     scene.worlds.emplace_back();
-    scene.views.push_back({nullptr, 0, nullptr, true});
+    scene.views.push_back({nullptr, 0, nullptr, true, {}});
     Walker walker{scene, {nullptr}, {nullptr}};
     walker.views_only = views_only;
     if (root && root->tree() && !views_only) walker.interpolation = root->tree()->find_service<RenderInterpolation>();

@@ -676,7 +676,7 @@ void AccountService::call_rpc(std::string_view rpc_name, const Record& payload, 
 }
 
 void AccountService::await_shared_login(std::int64_t until_ms, std::function<void()> then) {
-    if (account_session::auth_busy() && clock::monotonic_msec() < until_ms)
+    if (account_session::auth_busy() && static_cast<std::int64_t>(clock::monotonic_msec()) < until_ms)
         return next_frame([this, until_ms, then = std::move(then)]() mutable { await_shared_login(until_ms, std::move(then)); });
     then();
 }
