@@ -1,7 +1,7 @@
 // The geometry of the primitive shapes the worlds' colliders are cut from, without a mesh: the
-// corners, UVs and triangles of a box, a cylinder and a sphere exactly as the engine's primitive
-// meshes lay them out (same order, same floats), so a collider made from them is the collider of
-// the drawn primitive and a view can draw the same shape over it.
+// corners, UVs and triangles of a box, a cylinder and a sphere from the engine's primitive shapes
+// (`engine/math/primitive_shapes`), which its primitive meshes draw, so a collider made from them
+// is the collider of the drawn primitive and a view can draw the same shape over it.
 #pragma once
 
 #include <vector>
