@@ -197,14 +197,19 @@ TEST(SecureHost, DisconnectNowEndsThePeerOnBothSides) {
 }
 
 // A minute of play squeezed into a few seconds: 30 snapshots and 30 inputs per second of play
-// unreliable, one reliable event per second, through 20 % loss each way and 100 ms latency.
+// unreliable, one reliable event per second, through 10 % loss each way and 100 ms latency.
+// The library backs off doubling after each lost resend and gives a reliable message up after
+// about six in a row: at 20 % each way a round trip fails 36 % of the time, and one of the
+// minute's events lost six times running ended the link in about one run in fifty: the library
+// doing what it says, not a fault of ours. At 10 % a round trip fails 19 % of the time and such
+// a run is about fifty times rarer.
 // The guest is paired, as a player in a room is: an unpaired session goes after ten seconds,
 // which a loaded machine reaches before the minute is through. Both ends keep resending for as
 // long as a room's admitted player does: with the library's default patience of five seconds, a
 // short run of lost resends or acknowledgements on a loaded machine gives the link up.
 TEST(SecureHost, AMinuteOfPlayThroughLossAndLatency) {
     Pair p;
-    test_support::UdpRelay relay(p.server->port(), 0.2, 0.1, 11);
+    test_support::UdpRelay relay(p.server->port(), 0.1, 0.1, 11);
     ASSERT_TRUE(p.connect(relay.port(), &relay, 15.0));
     const net::PeerId guest = p.server_peer();
     p.server->mark_paired(guest);
