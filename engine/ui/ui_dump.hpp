@@ -5,7 +5,8 @@
 //   {"name": text, "class": the widget class ("Button", "Label", "TouchScroll", ...),
 //    "text": what a label, button or text field shows (translated; "" for others),
 //    "tooltip": text, "disabled": bool (a disabled button), "pressed": bool (a toggled button),
-//    "rect": [x, y, w, h] its bounds in window pixels, "children": [control, ...]}.
+//    "rect": [x, y, w, h] its bounds in logical pixels (the UI root's units: window pixels over
+//    its content scale), "children": [control, ...]}.
 // Hidden controls, and everything under them or under a hidden layer, are left out.
 #pragma once
 
