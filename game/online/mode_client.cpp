@@ -45,6 +45,7 @@ void ModeClient::attach(ModeMirror* mirror) {
     mirror_ = mirror;
     if (!mirror_) return;
     mirror_->server_form = true;
+    mirror_->holds_input = [this] { return holds_input(); };
     mirror_->release_intake();
     link.on_received = [this](const std::string& sender, const Record& message) { receive(sender, message); };
 }
@@ -93,8 +94,6 @@ bool ModeClient::accept_begin(const Record& m) {
         racing = false;
         final_message = Record();
         last_snapshot = -1;
-        sequence = 0;
-        cadence_.reset();
         ++round_epoch;
     }
     race_count = count;
@@ -217,16 +216,6 @@ void ModeClient::frame(double delta) {
         }
         link.flush_realtime();
     }
-}
-
-void ModeClient::step(const SlotInput& controls) {
-    if (!active || !has_game) return;
-    // A neutral input asks for nothing: it carries no request counts.
-    const bool neutral = personal_pause || reconnect_deadline.has_value() || holds_result();
-    const SlotInput c = neutral ? SlotInput{} : controls;
-    if (!cadence_.sample(c, 1.0 / 60.0)) return;
-    link.send_to(MatchTransport::SERVER, InputPacket{++sequence, c}.framed(envelope("input")), false);
-    if (cadence_.changed) link.flush_realtime();
 }
 
 void ModeClient::request_next() {

@@ -307,7 +307,8 @@ void ModeOnlinePlay::build_game() {
             hooks.local_seat = own;
             hooks.pilot = profile_id;
             views_ = mode_round_views::attach(game_mode, *core, hooks);
-            if (views_) input_ = views_->local_input();
+            // The pads' controls, their boosts, shields and defences riding in their counts.
+            if (views_ && mirror_) mirror_->set_local(views_->local_input());
         }
     }
     if (search) search->preparation().complete(search->preparation().generation, "loading");
@@ -319,7 +320,6 @@ void ModeOnlinePlay::build_game() {
 void ModeOnlinePlay::clear_game() {
     ++generation_;
     views_.reset();
-    input_.reset();
     if (client_) client_->attach(nullptr);
     mirror_.reset();
     coliseum.reset();
@@ -664,11 +664,9 @@ void ModeOnlinePlay::process(double delta) {
     if (mirror_ && mirror_->accepted_snapshots > 0) mirror_->follow(delta);
 }
 
-void ModeOnlinePlay::physics_process(double) {
-    if (!client_ || !client_->active || !client_->has_game) return;
-    ++steps_;
-    // The pads' controls, their Fugitif defences riding in their counts.
-    client_->step(input_ ? input_->read(steps_).value_or(SlotInput{}) : SlotInput{});
+void ModeOnlinePlay::physics_process(double delta) {
+    if (!client_ || !client_->active || !client_->has_game || !mirror_) return;
+    mirror_->step(delta);
 }
 
 }  // namespace velkstra::game
