@@ -27,19 +27,10 @@ ModeClient::ModeClient(MatchTransport& transport, std::string mode, std::string 
 ModeClient::~ModeClient() { link.on_received = nullptr; }
 
 Record ModeClient::envelope(const std::string& type) const {
-    return Record{{"type", type}, {"mode", game_mode}, {"rules", rules}, {"id", session_id}, {"epoch", round_epoch}};
+    return mode_packets::envelope(type, game_mode, rules, session_id, round_epoch);
 }
 
-ModeRound ModeClient::round() const {
-    ModeRound r;
-    r.mode = game_mode;
-    r.id = session_id;
-    r.members = members;
-    r.humans = race_count;
-    r.rules_version = rules;
-    r.epoch = round_epoch;
-    return r;
-}
+ModeRound ModeClient::round() const { return ModeRound::match_server(game_mode, session_id, rules, members, round_epoch); }
 
 void ModeClient::attach(ModeMirror* mirror) {
     mirror_ = mirror;
