@@ -125,7 +125,7 @@ Record ModeHost::envelope(const std::string& type) const {
 }
 
 bool ModeHost::has_next_round() const {
-    return records::get_int(options, "settings_version", 0) == 1 && round_epoch < records::get_int(options, "rounds", 1);
+    return online_round_setup::has_next_round(options, round_epoch);
 }
 
 bool ModeHost::build_game() {
@@ -159,14 +159,9 @@ bool ModeHost::build_game() {
         return true;
     }
     auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
-    FugitifSetup setup = online_round_setup::fugitif(options, members);
+    FugitifSetup setup = online_round_setup::fugitif(options, members, session_id, round_epoch);
     setup.authority = true;
-    setup.session_id = session_id;
     setup.local_slot = 0;
-    setup.waiting = true;
-    setup.series_id = session_id;
-    setup.round_number = round_epoch;
-    setup.last_round = !has_next_round();
     made->configure(std::move(setup));
     FugitifMatch* f = static_cast<FugitifMatch*>(root->add_child(std::move(made)));
     if (f->rigs().size() < 2) {
