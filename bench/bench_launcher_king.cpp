@@ -58,6 +58,7 @@
 #include "game/network/king_online_client.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/online/modes.hpp"
+#include "game/session/mode_mirror.hpp"
 #include "game/online/realtime_match_link.hpp"
 #include "game/room/traffic_metrics.hpp"
 #include "game/session/input_cadence.hpp"
@@ -404,9 +405,9 @@ private:
 };
 
 // The Coliseum phone's network half: the mode session's client over the realtime link (its
-// hello, loaded, inputs at their cadence, pings and flushes), a driver holding gas and turning
-// now and then, and the next round asked for after each result. It builds no game: a begin
-// counts as loaded at once.
+// hello, loaded, pings and flushes), a mirror that shows nothing sending a driver's inputs at
+// their cadence (holding gas and turning now and then), and the next round asked for after each
+// result. It builds no game: a begin counts as loaded at once.
 class ModePhoneLink : public MatchTransport {
 public:
     explicit ModePhoneLink(RealtimeMatchLink& node) : node_(node) { node_.report_to(*this, &node_); }
@@ -416,6 +417,16 @@ public:
 
 private:
     RealtimeMatchLink& node_;
+};
+
+class InputOnlyMirror : public ModeMirror {
+public:
+    using ModeMirror::ModeMirror;
+
+protected:
+    bool restore(const Record&) override { return true; }
+    void apply_result(const Record&) override {}
+    void start_racing() override {}
 };
 
 class ColiseumPhone : public BenchPhone {
@@ -429,10 +440,21 @@ public:
         client->on_result = [this](const Record&) { result_at_ = now_s(); };
         client->on_leave = [this](const std::string&) { left_ = true; };
         client->reconnect = [this] { link->reconnect(); };
+        client->build_game = [this] {
+            auto driver = std::make_unique<ScriptedInput>([this](std::uint64_t) { return held_gas(clock_, phase_); });
+            mirror_ = std::make_unique<InputOnlyMirror>(*transport_, client->round(), std::move(driver));
+            client->attach(mirror_.get());
+        };
+        client->clear_game = [this] {
+            client->attach(nullptr);
+            mirror_.reset();
+        };
         transport_->on_joined = [this] { client->connected(); };
         transport_->on_failed = [this](const std::string& reason) { client->failed(reason); };
     }
     ~ColiseumPhone() override {
+        if (client) client->attach(nullptr);
+        mirror_.reset();
         client.reset();
         transport_->clear_hooks();
         // The link outlives these members (a child goes with the node): it calls nothing here.
@@ -472,14 +494,15 @@ protected:
         if (!client->holds_result()) asked_at_ = -1;
     }
     void physics_process(double delta) override {
-        if (!client->racing) return;
+        if (!client->racing || !client->active || !mirror_) return;
         clock_ += delta;
-        client->step(held_gas(clock_, phase_));
+        mirror_->step(delta);
     }
 
 private:
     net::GameServerSession session_;
     std::unique_ptr<ModePhoneLink> transport_;
+    std::unique_ptr<InputOnlyMirror> mirror_;
     double phase_ = 0.0;
     double clock_ = 0.0, asked_at_ = -1.0;
 };

@@ -27,24 +27,16 @@ ModeClient::ModeClient(MatchTransport& transport, std::string mode, std::string 
 ModeClient::~ModeClient() { link.on_received = nullptr; }
 
 Record ModeClient::envelope(const std::string& type) const {
-    return Record{{"type", type}, {"mode", game_mode}, {"rules", rules}, {"id", session_id}, {"epoch", round_epoch}};
+    return mode_packets::envelope(type, game_mode, rules, session_id, round_epoch);
 }
 
-ModeRound ModeClient::round() const {
-    ModeRound r;
-    r.mode = game_mode;
-    r.id = session_id;
-    r.members = members;
-    r.humans = race_count;
-    r.rules_version = rules;
-    r.epoch = round_epoch;
-    return r;
-}
+ModeRound ModeClient::round() const { return ModeRound::match_server(game_mode, session_id, rules, members, round_epoch); }
 
 void ModeClient::attach(ModeMirror* mirror) {
     mirror_ = mirror;
     if (!mirror_) return;
     mirror_->server_form = true;
+    mirror_->holds_input = [this] { return holds_input(); };
     mirror_->release_intake();
     link.on_received = [this](const std::string& sender, const Record& message) { receive(sender, message); };
 }
@@ -93,8 +85,6 @@ bool ModeClient::accept_begin(const Record& m) {
         racing = false;
         final_message = Record();
         last_snapshot = -1;
-        sequence = 0;
-        cadence_.reset();
         ++round_epoch;
     }
     race_count = count;
@@ -217,16 +207,6 @@ void ModeClient::frame(double delta) {
         }
         link.flush_realtime();
     }
-}
-
-void ModeClient::step(const SlotInput& controls) {
-    if (!active || !has_game) return;
-    // A neutral input asks for nothing: it carries no request counts.
-    const bool neutral = personal_pause || reconnect_deadline.has_value() || holds_result();
-    const SlotInput c = neutral ? SlotInput{} : controls;
-    if (!cadence_.sample(c, 1.0 / 60.0)) return;
-    link.send_to(MatchTransport::SERVER, InputPacket{++sequence, c}.framed(envelope("input")), false);
-    if (cadence_.changed) link.flush_realtime();
 }
 
 void ModeClient::request_next() {

@@ -1,12 +1,12 @@
 // ModeClient: a phone's side of an online Coliseum or Fugitif match, the part that speaks to
 // the server instance's host (server/mode_host.hpp has the messages): hello on every
-// connection, the checks of a begin, loaded, inputs at their cadence, pings, the
-// intake of snapshots and results, the next round, and the reconnect window. It draws nothing:
-// its owner builds the round's game when `build_game` is asked for and shows the result. The
-// round is followed by the room guest's own mirror of its mode (session/coliseum_mirror,
-// fugitif_mirror) in the server's forms: the owner attaches it once built (`attach`), the
-// client passes the go and the snapshots on to it, and the owner hands it the result when its
-// views are ready for it.
+// connection, the checks of a begin, loaded, pings, the intake of snapshots and results, the
+// next round, and the reconnect window. It draws nothing: its owner builds the round's game when
+// `build_game` is asked for and shows the result. The round is followed by the room guest's own
+// mirror of its mode (session/coliseum_mirror, fugitif_mirror) in the server's forms: the owner
+// attaches it once built (`attach`), the client passes the go and the snapshots on to it, and the
+// owner hands it the result when its views are ready for it. The mirror sends the pilot's inputs
+// as a room guest's does; the client only tells it when the link holds them idle (`holds_input`).
 //
 // Intake (from the server only): a closed ends the session with its reason ("Connexion
 // interrompue." without one); anything else of another mode or rules tag is dropped; a begin
@@ -33,8 +33,6 @@
 #include <vector>
 
 #include "engine/core/record.hpp"
-#include "game/match/slot_input.hpp"
-#include "game/session/input_cadence.hpp"
 #include "game/session/match_transport.hpp"
 #include "game/session/mode_mirror.hpp"
 #include "game/session/mode_round.hpp"
@@ -91,7 +89,6 @@ public:
     Record final_message;  ///< the round's result once held
     std::map<int, Record> result_rounds;
     std::int64_t last_snapshot = -1;
-    std::int64_t sequence = 0;
     double clock = 0.0;
     double last_packet = 0.0;
     std::optional<double> reconnect_deadline;
@@ -104,17 +101,18 @@ public:
     void failed(const std::string& reason);
     /// Once per frame: silence, the reconnect window, pings.
     void frame(double delta);
-    /// Once per physics step with the driver's input (its request counts carry the boosts,
-    /// shields and defences asked).
-    void step(const SlotInput& controls);
     /// Asks for the next round while its result is held.
     void request_next();
     void leave(const std::string& reason = "");
     std::string reconnect_text(bool english = false) const;
     bool holds_result() const { return final_message.is_object(); }
+    /// The driver's inputs go idle (asking for nothing): the pilot's own pause, a reconnect
+    /// window, the round's result held.
+    bool holds_input() const { return personal_pause || reconnect_deadline.has_value() || holds_result(); }
     /// The round as its mirror frames it: this session's id, round, rules tag and seats.
     ModeRound round() const;
-    /// The round's mirror (null: none); the client keeps the link's intake.
+    /// The round's mirror (null: none); the client keeps the link's intake and holds the
+    /// mirror's inputs by `holds_input`.
     void attach(ModeMirror* mirror);
     ModeMirror* mirror() const { return mirror_; }
 
@@ -123,7 +121,6 @@ private:
     bool accept_begin(const Record& message);
     void take_result(const Record& message);
 
-    InputCadence cadence_;
     ModeMirror* mirror_ = nullptr;
     double send_clock_ = 0.0;
     double heartbeat_clock_ = 0.0;

@@ -11,6 +11,10 @@ int difficulty(const Record& options) {
     return static_cast<int>(std::clamp<std::int64_t>(records::get_int(options, "difficulty", 1), 0, 2));
 }
 
+bool has_next_round(const Record& options, std::int64_t epoch) {
+    return records::get_int(options, "settings_version", 0) == 1 && epoch < records::get_int(options, "rounds", 1);
+}
+
 ArenaSetup coliseum(const Record& options, const std::vector<int>& seat_of_slot) {
     ArenaSetup setup;
     setup.online = true;
@@ -30,11 +34,16 @@ ArenaSetup coliseum(const Record& options, const std::vector<int>& seat_of_slot)
     return setup;
 }
 
-FugitifSetup fugitif(const Record& options, const Record& members) {
+FugitifSetup fugitif(const Record& options, const Record& members, const std::string& session_id, std::int64_t epoch) {
     FugitifSetup setup;
     setup.duel = true;
     setup.network = true;  // the game server credits the pilots, never a match
     setup.seed_value = records::get_int(options, "seed", 0);
+    setup.session_id = session_id;
+    setup.series_id = session_id;
+    setup.round_number = static_cast<int>(epoch);
+    setup.last_round = !has_next_round(options, epoch);
+    setup.waiting = true;
     if (records::get_int(options, "settings_version", 0) == 1) {
         setup.online_settings = true;
         setup.track_id = static_cast<int>(std::clamp<std::int64_t>(records::get_int(options, "track", 0), 0, 5));

@@ -258,15 +258,10 @@ void ModeOnlinePlay::build_game() {
         made_game = a;
     } else {
         auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
-        FugitifSetup setup = online_round_setup::fugitif(options, c.members);
+        FugitifSetup setup = online_round_setup::fugitif(options, c.members, c.session_id, c.round_epoch);
         setup.authority = false;
         if (draws) setup.course_looks = std::make_shared<DrawnWorld>();
-        setup.session_id = c.session_id;
         setup.local_slot = own;
-        setup.waiting = true;
-        setup.series_id = c.session_id;
-        setup.round_number = c.round_epoch;
-        setup.last_round = c.round_epoch >= std::max<std::int64_t>(1, records::get_int(options, "rounds", 1));
         made->configure(std::move(setup));
         auto* f = static_cast<FugitifMatch*>(t->root()->add_child(std::move(made)));
         if (f->rigs().size() < 2) {
@@ -307,7 +302,8 @@ void ModeOnlinePlay::build_game() {
             hooks.local_seat = own;
             hooks.pilot = profile_id;
             views_ = mode_round_views::attach(game_mode, *core, hooks);
-            if (views_) input_ = views_->local_input();
+            // The pads' controls, their boosts, shields and defences riding in their counts.
+            if (views_ && mirror_) mirror_->set_local(views_->local_input());
         }
     }
     if (search) search->preparation().complete(search->preparation().generation, "loading");
@@ -319,7 +315,6 @@ void ModeOnlinePlay::build_game() {
 void ModeOnlinePlay::clear_game() {
     ++generation_;
     views_.reset();
-    input_.reset();
     if (client_) client_->attach(nullptr);
     mirror_.reset();
     coliseum.reset();
@@ -359,8 +354,7 @@ void ModeOnlinePlay::request_next() {
 
 bool ModeOnlinePlay::has_next_round() const {
     if (!client_) return false;
-    const std::int64_t rounds = std::max<std::int64_t>(1, records::get_int(client_->options, "rounds", 1));
-    return records::get_int(client_->options, "settings_version", 0) == 1 && client_->round_epoch < rounds;
+    return online_round_setup::has_next_round(client_->options, client_->round_epoch);
 }
 
 bool ModeOnlinePlay::friend_group_active() const {
@@ -456,8 +450,7 @@ void ModeOnlinePlay::attach_weekly(const Record& weekly) {
 
 void ModeOnlinePlay::replay_public() {
     if (!client_ || !results_shown || leaving_) return;
-    const int rounds = static_cast<int>(std::max<std::int64_t>(1, records::get_int(client_->options, "rounds", 1)));
-    if (records::get_int(client_->options, "settings_version", 0) == 1 && client_->round_epoch < rounds) return;
+    if (has_next_round()) return;
     replay_after_leave_ = true;
     leave();
 }
@@ -664,11 +657,9 @@ void ModeOnlinePlay::process(double delta) {
     if (mirror_ && mirror_->accepted_snapshots > 0) mirror_->follow(delta);
 }
 
-void ModeOnlinePlay::physics_process(double) {
-    if (!client_ || !client_->active || !client_->has_game) return;
-    ++steps_;
-    // The pads' controls, their Fugitif defences riding in their counts.
-    client_->step(input_ ? input_->read(steps_).value_or(SlotInput{}) : SlotInput{});
+void ModeOnlinePlay::physics_process(double delta) {
+    if (!client_ || !client_->active || !client_->has_game || !mirror_) return;
+    mirror_->step(delta);
 }
 
 }  // namespace velkstra::game

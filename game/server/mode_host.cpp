@@ -121,17 +121,18 @@ int ModeHost::slot_for(const std::string& pid) const {
 }
 
 Record ModeHost::envelope(const std::string& type) const {
-    return Record{{"type", type}, {"mode", game_mode}, {"rules", rules}, {"id", session_id}, {"epoch", round_epoch}};
+    return mode_packets::envelope(type, game_mode, rules, session_id, round_epoch);
 }
 
 bool ModeHost::has_next_round() const {
-    return records::get_int(options, "settings_version", 0) == 1 && round_epoch < records::get_int(options, "rounds", 1);
+    return online_round_setup::has_next_round(options, round_epoch);
 }
 
 bool ModeHost::build_game() {
     Node* root = tree() ? tree()->root() : nullptr;
     if (!root) return false;
     const std::int64_t seed = records::get_int(options, "seed", 0);
+    const ModeRound round = ModeRound::match_server(game_mode, session_id, rules, members, round_epoch);
     if (game_mode == modes::COLISEUM) {
         auto made = std::make_unique<ArenaMatch>("OnlineArena");
         std::vector<int> seats(static_cast<std::size_t>(race_count));
@@ -154,18 +155,13 @@ bool ModeHost::build_game() {
             for (std::size_t i = 0; i < events.size() && i < MAX_IMPACTS; ++i) impact_events.push_back(events[i].to_record());
         });
         arena_ = a;
-        make_authority(std::make_unique<ColiseumAuthority>(*link_, seats_round(), -1, *a, nullptr));
+        make_authority(std::make_unique<ColiseumAuthority>(*link_, round, -1, *a, nullptr));
         return true;
     }
     auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
-    FugitifSetup setup = online_round_setup::fugitif(options, members);
+    FugitifSetup setup = online_round_setup::fugitif(options, members, session_id, round_epoch);
     setup.authority = true;
-    setup.session_id = session_id;
     setup.local_slot = 0;
-    setup.waiting = true;
-    setup.series_id = session_id;
-    setup.round_number = round_epoch;
-    setup.last_round = !has_next_round();
     made->configure(std::move(setup));
     FugitifMatch* f = static_cast<FugitifMatch*>(root->add_child(std::move(made)));
     if (f->rigs().size() < 2) {
@@ -173,21 +169,10 @@ bool ModeHost::build_game() {
         return false;
     }
     fugitif_ = f;
-    auto duel = std::make_unique<FugitifAuthority>(*link_, seats_round(), -1, *f, nullptr);
+    auto duel = std::make_unique<FugitifAuthority>(*link_, round, -1, *f, nullptr);
     duel_ = duel.get();
     make_authority(std::move(duel));
     return true;
-}
-
-ModeRound ModeHost::seats_round() const {
-    ModeRound round;
-    round.mode = game_mode;
-    round.id = session_id;
-    round.rules_version = rules;
-    round.epoch = round_epoch;
-    round.members = members;
-    round.humans = race_count;  // every slot; the bots' seats have no person
-    return round;
 }
 
 void ModeHost::make_authority(std::unique_ptr<ModeAuthority> made) {

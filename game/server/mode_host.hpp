@@ -157,7 +157,6 @@ private:
     bool build_game();
     void clear_round();
     void advance_round();
-    ModeRound seats_round() const;
     void make_authority(std::unique_ptr<ModeAuthority> made);
     Record result_message();
     void admit(const std::string& pid, const Record& hello);

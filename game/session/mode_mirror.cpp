@@ -71,7 +71,8 @@ void ModeMirror::receive(const std::string& sender, const Record& packet) {
 
 void ModeMirror::step(double delta) {
     ++steps_;
-    const SlotInput input = racing && result.is_null() && local_ ? local_->read(steps_).value_or(SlotInput{}) : SlotInput{};
+    const bool idle = !racing || !result.is_null() || !local_ || (holds_input && holds_input());
+    const SlotInput input = idle ? SlotInput{} : local_->read(steps_).value_or(SlotInput{});
     if (!cadence_.sample(input, delta)) return;
     transport.send_to(MatchTransport::SERVER, InputPacket{++input_seq_, input}.framed(round.envelope("input")), false);
     if (cadence_.changed) transport.flush_realtime();

@@ -7,7 +7,9 @@
 // and a state the mode's match restores; nothing is taken after the result. The result is taken
 // once, when its facts name every slot of the round and it carries the final snapshot (and, for
 // Fugitif, the match's result). The local pilot's input goes to the host on every change and at
-// least at 30 Hz, idle before the go and after the result.
+// least at 30 Hz (InputCadence), numbered from 1 in each round; it is idle, asking for nothing,
+// before the go, after the result and while the owner holds it (`holds_input`: the online link's
+// pause, reconnect window or held result). Every guest of these modes sends its input this way.
 //
 // Forms: the room's packets unless the owner picks the match server's (`server_form`): there a
 // snapshot is the state itself, its serial under `seq` (a number above the last one taken,
@@ -43,6 +45,8 @@ public:
     std::function<void()> on_go;
     std::function<void(const Record& result)> on_result;
     std::function<void()> on_closed;  ///< the host closed the round
+    /// The owner's own reasons for idle controls, besides the round's; unset, none.
+    std::function<bool()> holds_input;
 
     // --- state ---
     bool racing = false;
@@ -56,6 +60,8 @@ public:
     void receive(const std::string& sender, const Record& packet);
     // Once per fixed step: the local pilot's input, to the host at its cadence.
     void step(double delta);
+    // The local pilot's source, where it comes after the mirror (the views built on its match).
+    void set_local(std::unique_ptr<InputSource> local) { local_ = std::move(local); }
     // Once per rendered frame: the link's realtime packets, then `follow`.
     void frame(double delta);
     // Moves the shown match toward the host's state (a frame without the link's flush).

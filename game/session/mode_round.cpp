@@ -1,6 +1,7 @@
 #include "game/session/mode_round.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/fugitif/fugitif_config.hpp"
@@ -18,9 +19,19 @@ std::string ModeRound::rules_tag() const {
     return rules_version.empty() ? rules(mode)["rules_version"].get<std::string>() : rules_version;
 }
 
-Record ModeRound::envelope(const std::string& type) const {
-    return Record{{"type", type}, {"mode", mode}, {"rules", rules_tag()}, {"id", id}, {"epoch", epoch}};
+ModeRound ModeRound::match_server(std::string mode, std::string id, std::string rules_version, Record members,
+                                  std::int64_t epoch) {
+    ModeRound round;
+    round.mode = std::move(mode);
+    round.id = std::move(id);
+    round.rules_version = std::move(rules_version);
+    round.epoch = epoch;
+    round.humans = members.is_array() ? static_cast<int>(members.size()) : 0;
+    round.members = std::move(members);
+    return round;
 }
+
+Record ModeRound::envelope(const std::string& type) const { return mode_packets::envelope(type, mode, rules_tag(), id, epoch); }
 
 bool ModeRound::frames(const Record& packet) const {
     return packet.is_object() && packet.value("mode", "") == mode && packet.value("rules", "") == rules_tag() &&
@@ -48,6 +59,11 @@ bool whole_serial(const Record& value) {
     if (!value.is_number()) return false;
     const double v = value.get<double>();
     return std::isfinite(v) && v >= 0.0 && v <= 1e12 && std::trunc(v) == v;
+}
+
+Record envelope(const std::string& type, const std::string& mode, const std::string& rules, const std::string& id,
+                std::int64_t epoch) {
+    return Record{{"type", type}, {"mode", mode}, {"rules", rules}, {"id", id}, {"epoch", epoch}};
 }
 
 }  // namespace mode_packets

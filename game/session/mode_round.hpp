@@ -34,6 +34,12 @@ struct ModeRound {
 
     std::string rules_tag() const;
 
+    // A match server's round, the same on its host and on each phone: every slot is a seat
+    // (`members` in slot order; a bot's seat is one no person takes), and `rules_version` the
+    // match's rules tag.
+    static ModeRound match_server(std::string mode, std::string id, std::string rules_version, Record members,
+                                  std::int64_t epoch);
+
     // The rules a mode is played by on the network: {rules_version, tracks}.
     static Record rules(const std::string& mode);
     Record envelope(const std::string& type) const;
@@ -48,6 +54,10 @@ namespace mode_packets {
 
 // A whole number in [0, 10^12] (serials and sequence numbers).
 bool whole_serial(const Record& value);
+// The envelope every packet of a round carries (ModeRound::envelope), for owners that keep the
+// round's fields themselves.
+Record envelope(const std::string& type, const std::string& mode, const std::string& rules, const std::string& id,
+                std::int64_t epoch);
 
 }  // namespace mode_packets
 

@@ -26,7 +26,7 @@ TEST(OnlineRoundSetup, TheDuelReadsItsCourseOnlyFromVersionedOptionsAndKeepsItOn
     };
     const Record members = Record::array({Record{{"name", "  Léa  "}}, Record{{"name", "Max"}}});
     for (const Case& c : cases) {
-        const FugitifSetup setup = online_round_setup::fugitif(c.options, members);
+        const FugitifSetup setup = online_round_setup::fugitif(c.options, members, "m-1", 1);
         EXPECT_EQ(setup.track_id, c.track) << c.name;
         EXPECT_EQ(setup.bot_count, c.bots) << c.name;
         EXPECT_EQ(setup.difficulty, c.difficulty) << c.name;
@@ -36,6 +36,33 @@ TEST(OnlineRoundSetup, TheDuelReadsItsCourseOnlyFromVersionedOptionsAndKeepsItOn
         ASSERT_EQ(setup.public_cards.size(), 2u) << c.name;
         ASSERT_TRUE(setup.clean_card) << c.name;
         EXPECT_EQ(setup.clean_card(setup.public_cards[0])["name"], "Léa") << c.name << ": a card is cleaned as a peer's";
+    }
+}
+
+// The instance and the phone read the series' end alike from the options: only versioned
+// options chain rounds, so a rounds count without them plays one round, the last.
+TEST(OnlineRoundSetup, TheDuelIsTheSeriesLastRoundExactlyWhenNoRoundFollowsIt) {
+    struct Case {
+        const char* name;
+        Record options;
+        std::int64_t epoch;
+        bool next;
+    };
+    const std::vector<Case> cases = {
+        {"one round", Record{{"settings_version", 1}}, 1, false},
+        {"first of three", Record{{"settings_version", 1}, {"rounds", 3}}, 1, true},
+        {"third of three", Record{{"settings_version", 1}, {"rounds", 3}}, 3, false},
+        {"rounds without versioned options", Record{{"rounds", 3}}, 1, false},
+    };
+    const Record members = Record::array({Record{{"name", "Léa"}}, Record{{"name", "Max"}}});
+    for (const Case& c : cases) {
+        EXPECT_EQ(online_round_setup::has_next_round(c.options, c.epoch), c.next) << c.name;
+        const FugitifSetup setup = online_round_setup::fugitif(c.options, members, "m-7", c.epoch);
+        EXPECT_EQ(setup.last_round, !c.next) << c.name;
+        EXPECT_EQ(setup.round_number, c.epoch) << c.name;
+        EXPECT_EQ(setup.series_id, "m-7") << c.name;
+        EXPECT_EQ(setup.session_id, "m-7") << c.name;
+        EXPECT_TRUE(setup.waiting) << c.name << ": the duel waits for the server's go";
     }
 }
 

@@ -92,6 +92,18 @@ void HostEnd::send_many(const std::vector<std::string>& pids, const Record& mess
     for (const std::string& pid : pids) net_.queue.push_back({MatchTransport::SERVER, pid, message});
 }
 
+// A phone's mirror that shows nothing: it takes every snapshot and result as they come and sends
+// its pilot's input as every mirror does.
+class BareMirror : public ModeMirror {
+public:
+    using ModeMirror::ModeMirror;
+
+protected:
+    bool restore(const Record&) override { return true; }
+    void apply_result(const Record&) override {}
+    void start_racing() override {}
+};
+
 Record job(const std::string& mode, int seats, int humans, Record options) {
     Record players = Record::array();
     for (int i = 0; i < seats; ++i)
@@ -107,6 +119,8 @@ struct Pair {
     std::vector<std::unique_ptr<End>> phone_ends;
     std::vector<std::unique_ptr<ModeClient>> phones;
     std::vector<std::vector<Record>> results;
+    std::vector<std::unique_ptr<ModeMirror>> bare;  // each phone's round, built on its begin
+    std::vector<SlotInput> held;                     // what each phone's pilot holds this step
     ModeHost* host = nullptr;
 
     Pair(const Record& record, int humans) {
@@ -118,20 +132,37 @@ struct Pair {
         host->host_assignment(j.value());
         EXPECT_TRUE(host->refusal.empty()) << host->refusal;
         results.resize(static_cast<std::size_t>(humans));
+        bare.resize(static_cast<std::size_t>(humans));
+        held.resize(static_cast<std::size_t>(humans));
         for (int i = 0; i < humans; ++i) {
+            const auto u = static_cast<std::size_t>(i);
             phone_ends.push_back(std::make_unique<End>(net, "p" + std::to_string(i)));
             net.ends["p" + std::to_string(i)] = phone_ends.back().get();
             phones.push_back(std::make_unique<ModeClient>(*phone_ends.back(), record["mode"], std::string(modes::BUILD)));
-            phones.back()->on_result = [this, i](const Record& r) { results[static_cast<std::size_t>(i)].push_back(r); };
-            phones.back()->connected();
+            ModeClient& phone = *phones.back();
+            phone.on_result = [this, u](const Record& r) { results[u].push_back(r); };
+            phone.build_game = [this, u, &phone] {
+                bare[u] = std::make_unique<BareMirror>(*phone_ends[u], phone.round(), pilot(static_cast<int>(u)));
+                phone.attach(bare[u].get());
+            };
+            phone.clear_game = [this, u, &phone] {
+                phone.attach(nullptr);
+                bare[u].reset();
+            };
+            phone.connected();
         }
         net.carry();
+    }
+    // Phone `i`'s pilot, for a mirror of its round.
+    std::unique_ptr<InputSource> pilot(int i) {
+        return std::make_unique<ScriptedInput>([this, i](std::uint64_t) { return held[static_cast<std::size_t>(i)]; });
     }
     // `only`: the one phone that drives with `controls`, the others on idle pedals; −1 all.
     void run(double seconds, const SlotInput& controls = {}, int only = -1) {
         for (int f = 0; f < static_cast<int>(seconds / STEP + 0.5); ++f) {
             for (std::size_t i = 0; i < phones.size(); ++i) {
-                phones[i]->step(only < 0 || static_cast<int>(i) == only ? controls : SlotInput{});
+                held[i] = only < 0 || static_cast<int>(i) == only ? controls : SlotInput{};
+                if (ModeMirror* mirror = phones[i]->mirror(); mirror && phones[i]->active) mirror->step(STEP);
                 phones[i]->frame(STEP);
             }
             net.carry();
@@ -150,7 +181,8 @@ TEST(ModeSessionPair, AClientPlaysARoundToItsResultAndTheNextRoundOnItsNext) {
     pair.run(1.0, SlotInput{DriveInput{true, false, 0.3}});
     EXPECT_TRUE(phone.racing);
     EXPECT_TRUE(pair.host->running);
-    // The snapshots reach the phone (a client without a mirror takes none of them).
+    // The snapshots reach the phone's mirror.
+    EXPECT_GT(phone.last_snapshot, 0);
     EXPECT_TRUE(std::any_of(pair.net.log.begin(), pair.net.log.end(), [](const Network::Packet& p) {
         return p.to == "p0" && records::get_text(p.message, "type") == "snapshot";
     }));
@@ -173,6 +205,51 @@ TEST(ModeSessionPair, AClientPlaysARoundToItsResultAndTheNextRoundOnItsNext) {
     ASSERT_EQ(pair.results[0].size(), 2u);
     EXPECT_EQ(pair.results[0][1]["history"].size(), 2u);
     EXPECT_EQ(phone.result_rounds.size(), 2u);
+}
+
+// The phone's pilot drives its car only between the round's go and its result, and never while
+// the phone holds its input (its own pause): every input it sends outside is idle.
+TEST(ModeSessionPair, APhonesInputsAreIdleOutsideTheRunningRoundAndWhileHeld) {
+    Pair pair(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 2}}), 1);
+    ModeClient& phone = *pair.phones[0];
+    const SlotInput gas{DriveInput{true, false, 0.0}};
+    std::vector<std::pair<std::size_t, bool>> marks;  // from this log entry on, whether the pilot drives
+    marks.push_back({0, false});
+    pair.run(1.0, gas);
+    ASSERT_TRUE(phone.racing);
+    const auto go = std::find_if(pair.net.log.begin(), pair.net.log.end(), [](const Network::Packet& p) {
+        return p.to == "p0" && records::get_text(p.message, "type") == "go";
+    });
+    ASSERT_NE(go, pair.net.log.end());
+    marks.push_back({static_cast<std::size_t>(go - pair.net.log.begin()), true});
+    phone.personal_pause = true;
+    marks.push_back({pair.net.log.size(), false});
+    pair.run(0.5, gas);
+    phone.personal_pause = false;
+    marks.push_back({pair.net.log.size(), true});
+    pair.run(0.5, gas);
+    pair.host->arena()->finished.emit(0);
+    pair.net.carry();
+    ASSERT_TRUE(phone.holds_result());
+    marks.push_back({pair.net.log.size(), false});
+    pair.run(0.5, gas);
+    marks.push_back({pair.net.log.size(), false});
+
+    for (std::size_t m = 0; m + 1 < marks.size(); ++m) {
+        int sent = 0, driven = 0;
+        for (std::size_t i = marks[m].first; i < marks[m + 1].first; ++i) {
+            const Network::Packet& p = pair.net.log[i];
+            if (p.from != "p0" || records::get_text(p.message, "type") != "input") continue;
+            const std::optional<InputPacket> packet = InputPacket::valid(p.message);
+            ASSERT_TRUE(packet.has_value());
+            ++sent;
+            if (!(packet->input == SlotInput{})) ++driven;
+        }
+        SCOPED_TRACE("stretch " + std::to_string(m));
+        EXPECT_GT(sent, 0) << "every stretch sends inputs";
+        if (marks[m].second) EXPECT_EQ(driven, sent);
+        else EXPECT_EQ(driven, 0);
+    }
 }
 
 // The phone's arena only mirrors: over the game server's link through the pose buffer, else by
@@ -198,7 +275,7 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
         replica.mapping = phone.mapping;
         replica.race_count = phone.race_count;
         replica.global_link = global;
-        ColiseumMirror mirror(*pair.phone_ends[0], phone.round(), *arena, phone.mapping, nullptr);
+        ColiseumMirror mirror(*pair.phone_ends[0], phone.round(), *arena, phone.mapping, pair.pilot(0));
         mirror.form = &replica;
         mirror.clock = [&] { return phone.clock; };
         phone.attach(&mirror);
@@ -240,7 +317,7 @@ TEST(ModeSessionPair, TheFugitifMirrorFollowsTheHostsTrucksAndKeepsItsOwnPause) 
     setup.clean_card = [](const Record& card) { return protocol::clean_profile(card); };
     made->configure(std::move(setup));
     auto* match = static_cast<FugitifMatch*>(phone_tree.set_current_scene_now(std::move(made)));
-    FugitifMirror mirror(*pair.phone_ends[0], phone.round(), *match, nullptr);
+    FugitifMirror mirror(*pair.phone_ends[0], phone.round(), *match, pair.pilot(0));
     auto poses = std::make_unique<BufferedPoses>();
     const PoseBuffer& buffer = poses->buffer;
     mirror.timed_poses = std::move(poses);
