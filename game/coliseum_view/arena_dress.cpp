@@ -11,7 +11,7 @@
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum_view/arena_looks.hpp"
 #include "game/car_view/pilot_dress.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/world_view/mesh_kit.hpp"
 #include "game/world/surface_effects.hpp"
 
 namespace velkstra::game {
@@ -51,7 +51,7 @@ void ArenaDress::dress_world() {
 void ArenaDress::dress_round() {
     if (effects_) match_.retire(effects_);
     effects_ = nullptr;
-    ModelKit kit;
+    MeshKit kit;
     for (std::size_t i = 0; i < match_.cars().size(); ++i) {
         VehicleBody& body = *match_.cars()[i];
         const VehicleDrive& drive = *match_.drives[i];

@@ -24,7 +24,6 @@
 #include "game/scene/run_profile.hpp"
 #include "game/camera/race_camera.hpp"
 #include "game/vehicles/model_factory.hpp"
-#include "game/models/model_kit.hpp"
 
 namespace velkstra {
 class Camera3D;
