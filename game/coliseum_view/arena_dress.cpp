@@ -12,7 +12,7 @@
 #include "game/coliseum_view/arena_looks.hpp"
 #include "game/car_view/pilot_dress.hpp"
 #include "game/world_view/mesh_kit.hpp"
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/surface_effects.hpp"
 
 namespace velkstra::game {
 
@@ -74,7 +74,7 @@ void ArenaDress::dress_round() {
         }
     }
     // Configured once in the tree: the effects build their resources on entering it.
-    effects_ = match_.add(std::make_unique<SurfaceEffects>("SurfaceEffects"));
+    effects_ = match_.add(std::make_unique<DrawnSurfaceEffects>("SurfaceEffects"));
     effects_->camera = camera_;
     effects_->configure(match_, true);
 }

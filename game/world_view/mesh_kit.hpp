@@ -2,7 +2,7 @@
 // static mesh merge every drawn world ends with. The colliders under them are the builders'
 // (models/solid_kit); nothing here makes one.
 //
-// Equal looks share one cached material instance, so a world of hundreds of factory boxes folds
+// Equal looks share one cached material instance, so a world of hundreds of kit boxes folds
 // into one mesh per colour and primitive kind when merged. A caller that needs a variant of a
 // cached material (culling off, unshaded, vertex colours) duplicates it first; `quad` does so.
 #pragma once
