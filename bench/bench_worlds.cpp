@@ -11,7 +11,6 @@
 #include "engine/render/multimesh.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/docks_base.hpp"
-#include "game/models/model_kit.hpp"
 #include "game/world/world_builder.hpp"
 #include "game/world/world_host.hpp"
 
@@ -56,9 +55,7 @@ void BM_BuildWorld(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto arena = std::make_unique<Node3D>("Circuit");
-        ModelKit models;
         WorldHost host;
-        host.models = &models;
         host.arena = arena.get();
         host.circuit = circuit.get();
         host.track_id = track;

@@ -11,8 +11,8 @@
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum_view/arena_looks.hpp"
 #include "game/car_view/pilot_dress.hpp"
-#include "game/models/model_kit.hpp"
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/mesh_kit.hpp"
+#include "game/world_view/surface_effects.hpp"
 
 namespace velkstra::game {
 
@@ -51,7 +51,7 @@ void ArenaDress::dress_world() {
 void ArenaDress::dress_round() {
     if (effects_) match_.retire(effects_);
     effects_ = nullptr;
-    ModelKit kit;
+    MeshKit kit;
     for (std::size_t i = 0; i < match_.cars().size(); ++i) {
         VehicleBody& body = *match_.cars()[i];
         const VehicleDrive& drive = *match_.drives[i];
@@ -74,7 +74,7 @@ void ArenaDress::dress_round() {
         }
     }
     // Configured once in the tree: the effects build their resources on entering it.
-    effects_ = match_.add(std::make_unique<SurfaceEffects>("SurfaceEffects"));
+    effects_ = match_.add(std::make_unique<DrawnSurfaceEffects>("SurfaceEffects"));
     effects_->camera = camera_;
     effects_->configure(match_, true);
 }

@@ -21,7 +21,7 @@ class MeshInstance3D;
 namespace velkstra::game {
 
 class ArenaMatch;
-class SurfaceEffects;
+class DrawnSurfaceEffects;
 
 class ArenaDress : public Node {
 public:
@@ -34,7 +34,7 @@ public:
 
     Camera3D* camera() const { return camera_; }
     // What the wheels throw up and leave behind, this round (null before the first).
-    SurfaceEffects* effects() const { return effects_; }
+    DrawnSurfaceEffects* effects() const { return effects_; }
     MeshInstance3D* floor_visual() const { return floor_visual_; }
 
 protected:
@@ -48,7 +48,7 @@ private:
 
     ArenaMatch& match_;
     Camera3D* camera_ = nullptr;
-    SurfaceEffects* effects_ = nullptr;
+    DrawnSurfaceEffects* effects_ = nullptr;
     MeshInstance3D* floor_visual_ = nullptr;
     bool world_dressed_ = false;
 };

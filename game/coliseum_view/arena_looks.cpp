@@ -19,7 +19,7 @@
 #include "game/coliseum/promontoire.hpp"
 #include "game/coliseum/promontoire_build.hpp"
 #include "game/coliseum_view/promontoire_details.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/world_view/mesh_kit.hpp"
 #include "game/world_view/world_paints.hpp"
 
 namespace velkstra::game::arena_looks {
@@ -226,7 +226,7 @@ MeshInstance3D* build(const ArenaWorldHost& host) {
     auto disc_node = std::make_unique<MeshInstance3D>("ArenaSurface", mesh);
     disc_node->set_position(Vector3(0, 0.025f, 0));
     disc_node->cast_shadow = ShadowCasting::Off;
-    ModelKit kit;
+    MeshKit kit;
     auto* wall_looks = arena.emplace_child<Node3D>("ArenaWallLooks");
     for (int i = 0; i < coliseum_world::WALL_BOXES; ++i) {
         Vector3 size;

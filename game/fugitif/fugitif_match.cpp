@@ -103,7 +103,6 @@ bool FugitifMatch::build_round() {
     models_ = std::make_unique<ModelFactory>();
     arena_ = emplace_child<Node3D>("FugitiveCourse");
     WorldHost host;
-    host.models = models_.get();
     host.arena = arena_;
     if (setup_.course_looks) host.looks = setup_.course_looks.get();
     std::vector<Transform3D> starts;

@@ -11,10 +11,9 @@
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/shape3d.hpp"
-#include "engine/render/mesh_instance_3d.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_track.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/models/solid_kit.hpp"
 #include "game/world/decor_kit.hpp"
 #include "game/world/docks_ground.hpp"
 #include "game/world/docks_scenery.hpp"
@@ -74,7 +73,7 @@ bool FugitifWorld::contains(const Rect2& r, double x, double z) {
 
 bool FugitifWorld::build(WorldHost& host, const FugitifTrack& track, const std::vector<Transform3D>& start_boxes) {
     circuit = &track;
-    if (!host.models || !host.arena) return false;
+    if (!host.arena) return false;
     host.circuit = &track;
     host.track_id = track.track_id;
     if (track.track_id != Circuit::DOCKS) {
@@ -97,14 +96,15 @@ void FugitifWorld::build_docks(WorldHost& host, const std::vector<Transform3D>& 
     harbour.circuit = king.get();
     harbour.track_id = Circuit::DOCKS;
     docks_scenery::decorate(harbour);
+    DocksLooks& looks = host.looks->docks();
     for (const auto& child : host.arena->children()) {
         auto* node = dynamic_cast<Node3D*>(child.get());
         if (!node || node == host.ground) continue;
-        spread(*node, dynamic_cast<MeshInstance3D*>(node) != nullptr);
+        spread(*node, looks.stretches(*node));
     }
     host.solid_objects = harbour.solid_objects;
     lay_docks_ground(host);
-    host.looks->docks().duel_road(host, start_boxes);
+    looks.duel_road(host, start_boxes);
 
     const std::size_t before = host.arena->child_count();
     harbour.solid_objects = host.solid_objects;
@@ -123,14 +123,15 @@ void FugitifWorld::build_docks(WorldHost& host, const std::vector<Transform3D>& 
     build_walls(host);
     collect_obstacles(host);
     fill_grid();
-    merge_static_meshes(host.arena);
+    looks.duel_merge(host);
 }
 
 void FugitifWorld::lay_docks_ground(WorldHost& host) {
     // The harbour's own smaller gravel floor goes; this field replaces it.
+    host.looks->docks().clear_quay_floor(host);
     std::vector<Node*> doomed;
     for (const auto& child : host.ground->children())
-        if (dynamic_cast<MeshInstance3D*>(child.get()) || dynamic_cast<CollisionShape3D*>(child.get())) doomed.push_back(child.get());
+        if (dynamic_cast<CollisionShape3D*>(child.get())) doomed.push_back(child.get());
     for (Node* n : doomed) host.ground->remove_child(n);
 
     constexpr int NX = 176, NZ = 127;
@@ -165,9 +166,9 @@ void FugitifWorld::build_walls(WorldHost& host) {
         StaticBody3D* wall = host.arena->add(std::move(made));
         DocksLooks& looks = host.looks->docks();
         looks.duel_wall(host, *wall, vec(348, 0.8, 0.65), vec(0, 0.4, 124 * side));
-        host.models->solid_box(wall, vec(348, 0.8, 0.65), vec(0, 0.4, 124 * side));
+        solid_box(wall, vec(348, 0.8, 0.65), vec(0, 0.4, 124 * side));
         looks.duel_wall(host, *wall, vec(0.65, 0.8, 248), vec(173 * side, 0.4, 0));
-        host.models->solid_box(wall, vec(0.65, 0.8, 248), vec(173 * side, 0.4, 0));
+        solid_box(wall, vec(0.65, 0.8, 248), vec(173 * side, 0.4, 0));
         looks.duel_wall_caps(host, *wall, side);
     }
 }

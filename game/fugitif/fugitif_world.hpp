@@ -4,7 +4,7 @@
 // walls, with an obstacle map and a 4 m A* grid; tracks 1 to 5 are the King world builders over
 // the course route, with navigation along the route.
 //
-// The colliders are built in code whether or not anyone watches (the host's `draws` only skips
+// The colliders are built in code whether or not anyone watches (the host's looks only add
 // pictures), so a headless round drives on exactly the colliders a window shows. Nothing here is
 // random. The grid and the obstacles never change after `build`; the rigs and pursuers are not
 // obstacles. A cell (i, j) stands for the point (−172 + 4i, −122 + 4j).
@@ -43,7 +43,7 @@ public:
 
     // Builds the course of the host's track into `host.arena`; sets `host.ground` and fills
     // `host.solid_objects`. `start_boxes` are the pursuers' start poses the docks paint boxes at.
-    // False when the host lacks its models, course node or route.
+    // False without a course node, or when the course laid no ground.
     bool build(WorldHost& host, const FugitifTrack& track, const std::vector<Transform3D>& start_boxes = {});
 
     // The obstacle test of the grid: lower edges inside, upper ones outside.

@@ -3,6 +3,7 @@
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/truck_rig.hpp"
 #include "game/vehicles/model_factory.hpp"
+#include "game/world_view/mesh_kit.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -13,7 +14,7 @@ Vector3 vec(double x, double y, double z) { return Vector3(float(x), float(y), f
 
 }  // namespace
 
-std::vector<Node3D*> add_box_truck(ModelKit& kit, Node3D& tractor, Node3D& trailer, const Color& paint) {
+std::vector<Node3D*> add_box_truck(MeshKit& kit, Node3D& tractor, Node3D& trailer, const Color& paint) {
     kit.box(&tractor, vec(2.46, 0.95, 4.35), vec(0, 0.93, 0), Color::hex("#D9D4C7"));
     kit.box(&tractor, vec(2.35, 1.1, 1.65), vec(0, 2.02, -0.55), paint);
     kit.box(&trailer, vec(cfg::DECK_WIDTH, 0.2, cfg::DECK_LENGTH), vec(0, cfg::DECK_TOP - 0.1, 0), Color::hex("#6B6F78"));

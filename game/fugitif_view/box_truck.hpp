@@ -10,9 +10,9 @@
 
 namespace velkstra::game {
 
-class ModelKit;
+class MeshKit;
 
 // The wheel pivots made, the tractor's four first.
-std::vector<Node3D*> add_box_truck(ModelKit& kit, Node3D& tractor, Node3D& trailer, const Color& paint);
+std::vector<Node3D*> add_box_truck(MeshKit& kit, Node3D& tractor, Node3D& trailer, const Color& paint);
 
 }  // namespace velkstra::game

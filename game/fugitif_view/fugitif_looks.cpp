@@ -19,7 +19,8 @@
 #include "game/trailer/ramp_entry.hpp"
 #include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
-#include "game/world/props.hpp"
+#include "game/world_view/mesh_kit.hpp"
+#include "game/world_view/prop_meshes.hpp"
 
 namespace velkstra::game::fugitif_looks {
 namespace {
@@ -78,7 +79,7 @@ VehicleParts dress_pursuer(Node3D& body, const VehicleParts& legacy, int model, 
 
 }  // namespace
 
-void dress_truck(TruckRig& rig, ModelFactory& kit, const Record& pilot) {
+void dress_truck(TruckRig& rig, MeshKit& kit, const Record& pilot) {
     if (!rig.tractor || !rig.trailer || rig.looks()) return;
     const Color colour = Color::hex(rig.slot == 0 ? "#FF6B35" : "#168DCE");
     for (int side : {-1, 1}) {
@@ -123,9 +124,8 @@ std::vector<Node3D*> dressed_wheels(const TruckRig& rig) {
 }
 
 void dress(FugitifMatch& match) {
-    ModelFactory* kit = match.models();
-    if (!kit) return;
-    for (TruckRig* rig : match.rigs()) dress_truck(*rig, *kit, match.pilots().public_pilot(rig->slot));
+    MeshKit kit;
+    for (TruckRig* rig : match.rigs()) dress_truck(*rig, kit, match.pilots().public_pilot(rig->slot));
     const int count = static_cast<int>(match.pursuer_bodies().size());
     for (int i = 0; i < count; ++i) {
         VehicleBody& body = *match.pursuer_bodies()[static_cast<std::size_t>(i)];
@@ -139,7 +139,7 @@ void dress(FugitifMatch& match) {
             const double hw = vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, 1.0);
             const double hl = vehicle_metas::real(body.meta(), vehicle_metas::HALF_LENGTH, 1.7);
             const double roof = vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
-            kit->box(&body, Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl)), Vector3(0, float((roof - 0.2) / 2), 0),
+            kit.box(&body, Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl)), Vector3(0, float((roof - 0.2) / 2), 0),
                      Color::from_hsv(float(i) / float(std::max(1, match.bot_count())), 0.7f, 0.9f));
         }
         match.fit_pursuer_wheels(i, std::move(dressed));

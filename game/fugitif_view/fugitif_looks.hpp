@@ -18,7 +18,7 @@ class Node3D;
 namespace velkstra::game {
 
 class FugitifMatch;
-class ModelFactory;
+class MeshKit;
 class TruckRig;
 
 namespace fugitif_looks {
@@ -26,7 +26,7 @@ namespace fugitif_looks {
 // Dresses every truck and pursuer of a built round, once (a second call changes nothing).
 void dress(FugitifMatch& match);
 // Dresses one rig in `pilot`'s public card (may be empty) with the models of `kit`.
-void dress_truck(TruckRig& rig, ModelFactory& kit, const Record& pilot);
+void dress_truck(TruckRig& rig, MeshKit& kit, const Record& pilot);
 // The wheel pivots a dressed rig turns as it drives (none on a rig this view did not dress).
 std::vector<Node3D*> dressed_wheels(const TruckRig& rig);
 

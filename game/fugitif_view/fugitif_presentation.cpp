@@ -27,7 +27,7 @@
 #include "game/screens/pause_panel.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 #include "game/world_view/world_paints.hpp"
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/surface_effects.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -126,7 +126,7 @@ void FugitifPresentation::build() {
     audio = add(std::make_unique<FugitifAudio>(match_));
 
     effects_scene_ = std::make_unique<FugitifEffectsScene>(match_);
-    auto made_effects = std::make_unique<SurfaceEffects>();
+    auto made_effects = std::make_unique<DrawnSurfaceEffects>();
     made_effects->camera = camera;
     effects = add(std::move(made_effects));
     effects->configure(*effects_scene_);

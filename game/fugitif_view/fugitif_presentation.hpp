@@ -32,7 +32,7 @@ class FugitifRecordedRound;
 class PausePanel;
 class RoundRecorder;
 class SoloSeries;
-class SurfaceEffects;
+class DrawnSurfaceEffects;
 
 class FugitifPresentation : public Node3D {
 public:
@@ -81,7 +81,7 @@ public:
     FugitifAudio* audio = nullptr;
     RoundRecorder* recorder = nullptr;
     // Built inert when the match does not render.
-    SurfaceEffects* effects = nullptr;
+    DrawnSurfaceEffects* effects = nullptr;
 
 protected:
     void enter_tree() override;

@@ -18,7 +18,7 @@
 #include "game/fugitif_view/truck_cosmetics.hpp"
 #include "game/car_view/cartoon_models.hpp"
 #include "game/style/ui_style.hpp"
-#include "game/vehicles/model_factory.hpp"
+#include "game/world_view/mesh_kit.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -31,7 +31,7 @@ const Vector3 EYE(12, 10, -14);
 }  // namespace
 
 TruckPreview::TruckPreview(std::string name) : TextureRect(std::move(name)) {
-    factory_ = std::make_unique<ModelFactory>();
+    kit_ = std::make_unique<MeshKit>();
     viewport = emplace_child<SubViewport>("TruckPreviewViewport");
     viewport->width = 768;
     viewport->height = 480;
@@ -90,7 +90,7 @@ void TruckPreview::build_truck(const Color& paint) {
     // Without the model files (visual_root logged why) the truck shows as boxes in its paint.
     Node3D* tractor_box = tractor->emplace_child<Node3D>(std::string(cartoon_models::TRACTOR_ROOT));
     Node3D* trailer_box = trailer->emplace_child<Node3D>(std::string(cartoon_models::TRAILER_ROOT));
-    add_box_truck(*factory_, *tractor_box, *trailer_box, paint);
+    add_box_truck(*kit_, *tractor_box, *trailer_box, paint);
 }
 
 void TruckPreview::show_pilot(const Record& pilot) {

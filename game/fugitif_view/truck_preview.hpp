@@ -21,7 +21,7 @@ class SubViewport;
 
 namespace velkstra::game {
 
-class ModelFactory;
+class MeshKit;
 
 class TruckPreview : public TextureRect {
 public:
@@ -71,7 +71,7 @@ protected:
 private:
     void build_truck(const Color& paint);
     void place_camera();
-    std::unique_ptr<ModelFactory> factory_;
+    std::unique_ptr<MeshKit> kit_;  // the boxes drawn without the model files
     bool modelled_ = false;  // the cartoon models (not the fallback boxes) are on the stage
     bool focus_hooked_ = false;
 };

@@ -21,9 +21,11 @@
 #include "game/trailer/ramp_entry.hpp"
 #include "game/car_view/cartoon_models.hpp"
 #include "game/world_view/world_paints.hpp"
+#include "game/models/solid_kit.hpp"
 #include "game/world/docks_base.hpp"
-#include "game/world/props.hpp"
 #include "game/world/world_builder.hpp"
+#include "game/world_view/mesh_kit.hpp"
+#include "game/world_view/prop_meshes.hpp"
 
 namespace velkstra::game {
 
@@ -49,7 +51,6 @@ std::string hex_rgba(const std::string& color) {
 
 WorldHost DrawnKingBuilder::world_host() {
     WorldHost host;
-    host.models = &models_;
     host.arena = round_.arena();
     host.ground = round_.ground_body();
     host.circuit = round_.circuit();
@@ -63,8 +64,10 @@ WorldHost DrawnKingBuilder::world_host() {
 MeshInstance3D* DrawnKingBuilder::box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
                                bool collision) {
     Node3D* holder = parent ? parent : round_.arena();
-    WorldHost host = world_host();
-    return host.box(holder, size, pos, color, collision);
+    if (holder == nullptr) return nullptr;
+    MeshInstance3D* mesh = world_looks_.kit().box(holder, size, pos, color);
+    if (collision) solid_box(holder, size, pos);
+    return mesh;
 }
 
 void DrawnKingBuilder::configure_track_lighting() {
@@ -196,7 +199,7 @@ VehicleParts DrawnKingBuilder::dress_vehicle(VehicleBody& body, const std::strin
         const double roof = vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
         auto look = std::make_unique<MeshInstance3D>("StandInLook", std::make_shared<BoxMesh>(
                                                                         Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl))));
-        look->material_override = models_.mat(Color::hex(color));
+        look->material_override = world_looks_.kit().mat(Color::hex(color));
         look->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
         body.add(std::move(look));
     }

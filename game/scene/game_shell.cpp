@@ -54,7 +54,7 @@
 #include "game/style/ui_style.hpp"
 #include "game/trailer/trailer_pose.hpp"
 #include "game/car_view/cartoon_models.hpp"
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/surface_effects.hpp"
 #include "engine/core/log.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/catalog/vehicle_trials.hpp"
@@ -188,7 +188,7 @@ void GameShell::ready() {
     // What only shows (the surface effects, the wheels' turning) follows the round only where
     // someone sees it; elsewhere none of it is built.
     if (!unseen_) {
-        effects = add(std::make_unique<SurfaceEffects>());
+        effects = add(std::make_unique<DrawnSurfaceEffects>());
         configure_effects();
         round_->racing_stepped.connect(this, [this](double delta) {
             // The cars' wheels and effects follow their step, then the surface effects.

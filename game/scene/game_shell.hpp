@@ -24,7 +24,6 @@
 #include "game/scene/run_profile.hpp"
 #include "game/camera/race_camera.hpp"
 #include "game/vehicles/model_factory.hpp"
-#include "game/models/model_kit.hpp"
 
 namespace velkstra {
 class Camera3D;
@@ -43,7 +42,7 @@ class RoomSession;
 
 class ImpactAudio;
 class KingPresentation;
-class SurfaceEffects;
+class DrawnSurfaceEffects;
 
 class GameShell : public Node3D, public KingRoundView, public ObservedScene, public MenuHost {
 public:
@@ -95,7 +94,7 @@ public:
     // Where the diagnostic run saves its picture of the round (--capture); emptied once saved.
     std::string screen_capture;
     // The wheels' spray, tyre marks and impact sparks of the round (inert where nothing draws).
-    SurfaceEffects* effects = nullptr;
+    DrawnSurfaceEffects* effects = nullptr;
     // The HUD, input, camera rig and screens (built at set-up, after the camera).
     KingPresentation* presentation = nullptr;
     // The friends room this phone hosts or joins (`room_session`), and its lobby over the menu.

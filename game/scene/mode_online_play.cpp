@@ -33,7 +33,7 @@
 #include "game/session/fugitif_mirror.hpp"
 #include "game/session/mode_round_views.hpp"
 #include "game/social/online_friends.hpp"
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/surface_effects.hpp"
 #include "game/world_view/drawn_world.hpp"
 
 namespace velkstra::game {

@@ -10,6 +10,7 @@
 #include "engine/physics/physics_material.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/catalog/vehicle_metas.hpp"
+#include "game/models/solid_kit.hpp"
 #include "game/round/king_round.hpp"
 #include "game/server/collision_assets.hpp"
 #include "game/trailer/deck_geometry.hpp"
@@ -39,7 +40,6 @@ void CollisionKingBuilder::build_world(KingRound& round) {
     // Built apart from the tree with the plain looks: colliders, obstacles and markers only.
     Node3D staging("Circuit");
     WorldHost host;
-    host.models = &kit_;
     host.arena = &staging;
     host.circuit = route;
     host.track_id = round.track_id();
@@ -54,7 +54,7 @@ void CollisionKingBuilder::build_world(KingRound& round) {
         host.ground->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(road.faces()), Transform3D(), "Road"));
         const Rect2 b = route->bounds;
         const Vector3 centre(b.position.x + b.size.x / 2, -0.5f - 2.0f, b.position.y + b.size.y / 2);
-        kit_.solid_box(host.ground, Vector3(b.size.x, 1.0f, b.size.y), centre);
+        solid_box(host.ground, Vector3(b.size.x, 1.0f, b.size.y), centre);
     }
     while (staging.child_count() > 0) round.arena()->add_child(staging.remove_child(staging.child(0)));
     round.set_world(host.ground, host.solid_objects);
@@ -70,18 +70,18 @@ void CollisionKingBuilder::build_trailer(KingRound& round) {
     trailer->set_physics_material_override(shared);
     AnimatableBody3D* trailer_body = round.add(std::move(trailer));
     const float half = float(DECK_LENGTH / 2);
-    kit_.solid_box(trailer_body, Vector3(3.4f, 0.2f, 4.4f), Vector3(0, float(DECK_TOP) - 0.1f, 0));
-    for (float side : {-1.0f, 1.0f}) kit_.solid_box(trailer_body, Vector3(0.15f, 0.24f, 4.4f), Vector3(side * 1.55f, 0.7f, 0));
+    solid_box(trailer_body, Vector3(3.4f, 0.2f, 4.4f), Vector3(0, float(DECK_TOP) - 0.1f, 0));
+    for (float side : {-1.0f, 1.0f}) solid_box(trailer_body, Vector3(0.15f, 0.24f, 4.4f), Vector3(side * 1.55f, 0.7f, 0));
     for (int side : {-1, 1}) {
         const auto points = ramp_entry::curb_points(side, DECK_WIDTH, DECK_LENGTH, DECK_TOP);
         trailer_body->add(std::make_unique<CollisionShape3D>(
             ConvexPolygonShape3D::make(std::vector<Vector3>(points.begin(), points.end())), Transform3D(), "Curb"));
     }
-    kit_.solid_box(trailer_body, Vector3(3.4f, 1.1f, 0.2f), Vector3(0, float(DECK_TOP) + 0.55f, -half + 0.1f));
-    kit_.solid_box(trailer_body, Vector3(3.4f, 0.065f, 0.23f), Vector3(0, float(DECK_TOP) + 1.13f, -half + 0.1f));
+    solid_box(trailer_body, Vector3(3.4f, 1.1f, 0.2f), Vector3(0, float(DECK_TOP) + 0.55f, -half + 0.1f));
+    solid_box(trailer_body, Vector3(3.4f, 0.065f, 0.23f), Vector3(0, float(DECK_TOP) + 1.13f, -half + 0.1f));
     const RouteMesh ramp = ramp_entry::ramp_mesh(RAMP_WIDTH, RAMP_LENGTH, half);
     trailer_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(ramp.faces(), true), Transform3D(), "Ramp"));
-    kit_.solid_box(trailer_body, Vector3(0.32f, 0.24f, 1.8f), Vector3(0, 0.73f, -half - 0.65f));
+    solid_box(trailer_body, Vector3(0.32f, 0.24f, 1.8f), Vector3(0, 0.73f, -half - 0.65f));
 
     auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
     tractor->set_physics_material_override(shared);

@@ -11,7 +11,6 @@
 #pragma once
 
 #include "engine/core/node.hpp"
-#include "game/models/model_kit.hpp"
 #include "game/round/king_round_builder.hpp"
 
 namespace velkstra::game {
@@ -25,7 +24,6 @@ public:
 
 private:
     // What the world builders lay their colliders with.
-    ModelKit kit_;
 };
 
 }  // namespace velkstra::game

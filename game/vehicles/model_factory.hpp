@@ -1,5 +1,5 @@
-// ModelFactory: builds what the game makes in code for a vehicle: cached materials, colliders
-// (box, convex, capsule, and one cylinder per wheel), wheel pivots, and the physical bodies of
+// ModelFactory: builds what the game makes in code for a vehicle: colliders (box, convex,
+// capsule, and one cylinder per wheel), wheel pivots, and the physical bodies of
 // the fourteen cars and of the tow truck (their colliders, wheel centres and metas are those of
 // vehicle_colliders). Everything a player sees of a car comes from its
 // cartoon model file: the builder leaves colliders, geometry metas (the racing number among them)
@@ -8,9 +8,6 @@
 //
 // Body axes: x right, y up, front towards −z. Every car's wheels touch y = −0.5 of its body
 // frame; the tow truck's origin is at ground level.
-//
-// A factory's material cache lives as long as the factory and is never emptied: equal keys
-// share one material, which is what lets meshes of one colour merge.
 #pragma once
 
 #include <functional>
@@ -23,7 +20,6 @@
 #include "engine/math/color.hpp"
 #include "engine/math/transform3d.hpp"
 #include "game/vehicles/vehicle_parts.hpp"
-#include "game/models/model_kit.hpp"
 
 namespace velkstra {
 class CollisionObject3D;
@@ -34,10 +30,9 @@ class Node3D;
 
 namespace velkstra::game {
 
-// The scene's one model factory: the world side's materials, primitives and mesh helpers, plus
-// the vehicle bodies. Its material cache is the world side's, so a car and a crate of the same
-// colour share one material.
-class ModelFactory : public ModelKit {
+// The vehicle bodies a round builds: colliders, pivots and metas. It draws nothing itself; the
+// views' mesh kit (world_view/mesh_kit) draws what they see.
+class ModelFactory {
 public:
     // The cartoon step: given the body, the procedural parts, the model id and the paint, it
     // attaches the drawn model and answers the parts to animate. Unset, the procedural parts stay.
@@ -48,8 +43,6 @@ public:
     CartoonStep cartoon_step;
     TruckCartoonStep truck_cartoon_step;
 
-    using ModelKit::rod;
-    using ModelKit::solid_box;
     // --- colliders (positions in the body frame) ---
     static CollisionShape3D* solid_box(Node& body, const Vector3& size, const Vector3& position);
     static CollisionShape3D* solid_box(Node& body, const Vector3& size, const Transform3D& placement);

@@ -12,7 +12,7 @@
 namespace velkstra::game::canyon_landscape {
 
 void build(WorldHost& host) {
-    if (host.arena == nullptr || host.circuit == nullptr || host.models == nullptr) return;
+    if (host.arena == nullptr || host.circuit == nullptr) return;
     constexpr double PI = std::numbers::pi;
     CanyonLooks& looks = host.looks->canyon();
     looks.backdrop(host);

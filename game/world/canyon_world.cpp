@@ -7,7 +7,7 @@
 #include "engine/core/random.hpp"
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/models/solid_kit.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/canyon_landscape.hpp"
 #include "game/world/decor_kit.hpp"
@@ -27,13 +27,13 @@ constexpr double PI = std::numbers::pi;
 
 class Builder {
 public:
-    explicit Builder(WorldHost& h) : host(h), f(*h.models), looks(h.looks->canyon()), c(*h.circuit), arena(h.arena) {}
+    explicit Builder(WorldHost& h) : host(h), looks(h.looks->canyon()), c(*h.circuit), arena(h.arena) {}
 
     void build() {
         looks.paints(host);
         host.ground = arena->emplace_child<StaticBody3D>("Ground");
         looks.floor(host);
-        f.solid_box(host.ground, v3(1000, 2, 1000), v3(0, -1.08, 0));
+        solid_box(host.ground, v3(1000, 2, 1000), v3(0, -1.08, 0));
         embankments();
         const RouteMesh shoulder = c.ribbon(-9.5, 9.5, 0.015);
         looks.shoulder(host, shoulder);
@@ -56,7 +56,6 @@ public:
 
 private:
     WorldHost& host;
-    ModelKit& f;
     CanyonLooks& looks;
     const Circuit& c;
     Node3D* arena;
@@ -262,7 +261,7 @@ double sand_height(const Circuit& circuit, const Vector3& point) {
 }
 
 void build(WorldHost& host) {
-    if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
+    if (host.arena == nullptr || host.circuit == nullptr) return;
     Builder(host).build();
 }
 

@@ -6,7 +6,7 @@
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/shape3d.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/models/solid_kit.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/props.hpp"
 #include "game/world/world_host.hpp"
@@ -58,7 +58,7 @@ void fences(WorldHost& host) {
         StaticBody3D* body = host.arena->add(std::make_unique<StaticBody3D>("OuterBarrier" + std::to_string(side)));
         const auto rail = [&](const Vector3& size, const Vector3& at) {
             looks.fence_rail(host, *body, size, at);
-            host.models->solid_box(body, size, at);
+            solid_box(body, size, at);
         };
         rail(Vector3(192, 0.8f, 0.65f), Vector3(0, 0.4f, side * 55.0f));
         rail(Vector3(0.65f, 0.8f, 110), Vector3(side * 96.0f, 0.4f, 0));
@@ -70,12 +70,12 @@ void fences(WorldHost& host) {
 }  // namespace
 
 void lay(WorldHost& host) {
-    if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
+    if (host.arena == nullptr || host.circuit == nullptr) return;
     DocksLooks& looks = host.looks->docks();
     const Circuit& route = *host.circuit;
     host.ground = host.arena->add(std::make_unique<StaticBody3D>("Ground"));
     looks.quay_floor(host);
-    host.models->solid_box(host.ground, Vector3(250, 1, 180), Vector3(0, -0.5f, 0));
+    solid_box(host.ground, Vector3(250, 1, 180), Vector3(0, -0.5f, 0));
 
     const double hw = route.half_width;
     const RouteMesh verge = route.ribbon(-(hw + VERGE), hw + VERGE, 0.013);

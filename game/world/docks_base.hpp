@@ -19,7 +19,7 @@ namespace velkstra::game {
 struct WorldHost;
 
 namespace docks_base {
-// Lays the docks base into the host's arena; needs `models`, `arena` and `circuit` (nothing is
+// Lays the docks base into the host's arena; needs `arena` and `circuit` (nothing is
 // laid without them), reads `grid_pose` when set, and sets `ground`.
 void lay(WorldHost& host);
 }  // namespace docks_base

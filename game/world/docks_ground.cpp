@@ -9,7 +9,7 @@
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/models/solid_kit.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_looks.hpp"
 #include "game/world/world_math.hpp"
@@ -38,7 +38,7 @@ double looseness(const Circuit& circuit, double x, double z) {
 }
 
 void build(WorldHost& host) {
-    if (host.models == nullptr || host.arena == nullptr || host.ground == nullptr || host.circuit == nullptr) return;
+    if (host.arena == nullptr || host.ground == nullptr || host.circuit == nullptr) return;
     const Circuit& circuit = *host.circuit;
 
     // The flat quay floor's wide box collider goes (its looks take its mesh with it).

@@ -9,7 +9,7 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/docks_ground.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/models/solid_kit.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_looks.hpp"
 #include "game/world/world_math.hpp"
@@ -22,7 +22,7 @@ constexpr double PI = std::numbers::pi;
 
 class Harbour {
 public:
-    explicit Harbour(WorldHost& h) : host(h), looks(h.looks->docks()), f(*h.models), arena(h.arena) {}
+    explicit Harbour(WorldHost& h) : host(h), looks(h.looks->docks()), arena(h.arena) {}
 
     void build() {
         docks_ground::build(host);
@@ -66,7 +66,6 @@ public:
 private:
     WorldHost& host;
     DocksLooks& looks;
-    ModelKit& f;
     Node3D* arena;
     std::vector<PropPlacement> placements;
 
@@ -84,7 +83,7 @@ private:
     // One static body under the prop root holding one box collider.
     StaticBody3D* obstacle(Node3D* prop, const Vector3& size, const Vector3& centre) {
         auto* body = prop->emplace_child<StaticBody3D>(prop->name() + "Body");
-        f.solid_box(body, size, centre);
+        solid_box(body, size, centre);
         enlist(body, prop, centre, size);
         return body;
     }
@@ -152,7 +151,7 @@ private:
 }  // namespace
 
 void decorate(WorldHost& host) {
-    if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
+    if (host.arena == nullptr || host.circuit == nullptr) return;
     Harbour(host).build();
 }
 

@@ -36,8 +36,8 @@ inline std::string numbered(const char* pattern, int value) {
     return buffer;
 }
 
-// Builds the gravel ground and the whole harbour. Needs the host's models, arena, ground (made
-// by the host, holding the quay floor), circuit and solid_objects.
+// Builds the gravel ground and the whole harbour. Needs the host's arena, ground (made by the
+// host, holding the quay floor), circuit and solid_objects.
 void decorate(WorldHost& host);
 
 }  // namespace docks_scenery

@@ -11,7 +11,7 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/tracks/forest_route.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/models/solid_kit.hpp"
 #include "game/world/props.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_looks.hpp"
@@ -27,13 +27,13 @@ Record vec_record(const Vector3& v) { return Record::array({v.x, v.y, v.z}); }
 class Builder {
 public:
     explicit Builder(WorldHost& h)
-        : host(h), f(*h.models), looks(h.looks->forest()), c(*h.circuit), arena(h.arena),
+        : host(h), looks(h.looks->forest()), c(*h.circuit), arena(h.arena),
           branch(h.circuit->forest_route.get()), rng(26092605) {}
 
     void build() {
         host.ground = arena->emplace_child<StaticBody3D>("Ground");
         looks.floor(host);
-        f.solid_box(host.ground, v3(1300, 1, 1200), v3(0, -0.5, 0));
+        solid_box(host.ground, v3(1300, 1, 1200), v3(0, -0.5, 0));
         looks.road(host);
         if (c.forest_update) build_bump_ground();
         if (branch != nullptr) {
@@ -68,7 +68,6 @@ public:
 
 private:
     WorldHost& host;
-    ModelKit& f;
     ForestLooks& looks;
     const Circuit& c;
     Node3D* arena;
@@ -87,7 +86,7 @@ private:
 
     void solid(Node3D* node, const Vector3& size, const Vector3& centre) {
         auto* body = node->emplace_child<StaticBody3D>(node->name() + "Body");
-        f.solid_box(body, size, centre);
+        solid_box(body, size, centre);
         host.solid_objects.push_back(body);
         placements.push_back({node->global_transform() * Transform3D::from_origin(centre), size});
     }
@@ -268,7 +267,7 @@ bool open_crossing(const Vector3& p) {
 }
 
 void build(WorldHost& host) {
-    if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
+    if (host.arena == nullptr || host.circuit == nullptr) return;
     Builder(host).build();
 }
 

@@ -11,7 +11,7 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/decor_kit.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/models/solid_kit.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_looks.hpp"
 #include "game/world/world_math.hpp"
@@ -62,14 +62,14 @@ constexpr double PI = std::numbers::pi;
 class Builder {
 public:
     explicit Builder(WorldHost& h)
-        : host(h), f(*h.models), looks(h.looks->glacier()), c(*h.circuit), arena(h.arena), rng(240923) {}
+        : host(h), looks(h.looks->glacier()), c(*h.circuit), arena(h.arena), rng(240923) {}
 
     void build() {
         const bool updated = c.glacier_update;
 
         host.ground = arena->emplace_child<StaticBody3D>("Ground");
         looks.floor(host);
-        f.solid_box(host.ground, v3(1100, 1, 900), v3(0, -0.5, 0));
+        solid_box(host.ground, v3(1100, 1, 900), v3(0, -0.5, 0));
         if (updated) {
             const RouteMesh relief = glacier_relief::mesh(c);
             looks.relief(host, relief);
@@ -119,7 +119,6 @@ public:
 
 private:
     WorldHost& host;
-    ModelKit& f;
     GlacierLooks& looks;
     const Circuit& c;
     Node3D* arena;
@@ -135,7 +134,7 @@ private:
 
     void solid(Node3D* node, const Vector3& size, const Vector3& centre) {
         auto* body = node->emplace_child<StaticBody3D>(node->name() + "Body");
-        f.solid_box(body, size, centre);
+        solid_box(body, size, centre);
         host.solid_objects.push_back(body);
         placements.push_back({node->global_transform() * Transform3D::from_origin(centre), size});
     }
@@ -228,7 +227,7 @@ private:
 }  // namespace
 
 void build(WorldHost& host) {
-    if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
+    if (host.arena == nullptr || host.circuit == nullptr) return;
     Builder(host).build();
 }
 

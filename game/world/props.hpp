@@ -1,35 +1,15 @@
-// Built meshes the factory has no primitive for (a torus for tyres, a frustum for rock slabs),
-// shared by the world builders.
+// Route strips the world builders lay beside the road (shoulders, aprons): geometry only, whose
+// faces are ground colliders; the views draw the same strips (world_view/prop_meshes).
 #pragma once
 
-#include "engine/math/color.hpp"
-#include "engine/render/mesh.hpp"
+#include "engine/math/vector3.hpp"
 #include "game/tracks/route_types.hpp"
-
-namespace velkstra {
-class Node;
-class MeshInstance3D;
-}  // namespace velkstra
 
 namespace velkstra::game {
 class Circuit;
 }  // namespace velkstra::game
 
-namespace velkstra::game {
-
-class ModelKit;
-
-namespace props {
-
-// A ring in the x/z plane: `radius` to the tube's outside, `inner` to its inside.
-MeshRef torus_mesh(double radius, double inner, int rings = 16, int sides = 8);
-MeshInstance3D* torus(ModelKit& f, Node* parent, double radius, double inner, Color color);
-// An upright frustum of `sides` flat faces centred on its origin, closed at both ends.
-MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int sides);
-
-// A route mesh (ribbon, verge) as a one-surface mesh drawn with `material`.
-MeshRef route_mesh(const RouteMesh& mesh, const MaterialRef& material);
-
+namespace velkstra::game::props {
 // Adds to `mesh` one quad of a strip beside the road, between its edges at a route point (0) and
 // at the next one (1), on `side` (-1 left, +1 right): the vertices inner 0, inner 1, outer 0,
 // outer 1 with UV = their (x, z), and two triangles wound counter-clockwise seen from above, so a
@@ -43,5 +23,4 @@ void strip_quad(RouteMesh& mesh, int side, const Vector3& inner0, const Vector3&
 // the road leaves the ground (its bumps) get a strip.
 void shoulder_strips(RouteMesh& mesh, const Circuit& circuit, double inner, double outer, float y, bool raised_only);
 
-}  // namespace props
-}  // namespace velkstra::game
+}  // namespace velkstra::game::props

@@ -7,7 +7,7 @@
 #include "engine/core/random.hpp"
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/models/solid_kit.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/tracks/selene_route.hpp"
 #include "game/world/decor_kit.hpp"
@@ -28,7 +28,7 @@ constexpr double PI = std::numbers::pi;
 class Builder {
 public:
     explicit Builder(WorldHost& h)
-        : host(h), f(*h.models), looks(h.looks->terrain()), c(*h.circuit), arena(h.arena),
+        : host(h), looks(h.looks->terrain()), c(*h.circuit), arena(h.arena),
           moon(h.track_id == Circuit::MOON_BASE), selene(moon ? h.circuit->selene_route.get() : nullptr) {}
 
     void build() {
@@ -38,7 +38,7 @@ public:
             lunar_ground();
         } else {
             looks.quarry_floor(host);
-            f.solid_box(host.ground, v3(650, 1, 500), v3(0, -0.5, 0));
+            solid_box(host.ground, v3(650, 1, 500), v3(0, -0.5, 0));
         }
         const double w = c.half_width;
         ground_mesh(c.ribbon(-(w + 1.5), w + 1.5, 0.015), "RoadBand");
@@ -61,7 +61,6 @@ public:
 
 private:
     WorldHost& host;
-    ModelKit& f;
     TerrainLooks& looks;
     const Circuit& c;
     Node3D* arena;
@@ -149,12 +148,12 @@ private:
         for (int sx : {-1, 1}) {
             for (int sz : {-1, 1}) {
                 looks.conveyor_leg(host, *body, v3(6 * sx, 2.65, 1.8 * sz));
-                f.solid_box(body, v3(0.3, 5.3, 0.3), v3(6 * sx, 2.65, 1.8 * sz));
+                solid_box(body, v3(0.3, 5.3, 0.3), v3(6 * sx, 2.65, 1.8 * sz));
             }
             looks.conveyor_brace(host, *body, sx);
         }
         looks.conveyor_frame(host, *body);
-        f.solid_box(body, v3(18, 0.6, 2.4), v3(0, 5.3, 0));
+        solid_box(body, v3(18, 0.6, 2.4), v3(0, 5.3, 0));
         looks.conveyor_belt(host, *body);
         rock(at + v3(11, 0, 0), 3.2, 3.5, 4);
     }
@@ -229,7 +228,7 @@ private:
         const double height = std::max(0.12, top.y - bottom);
         const Vector3 centre = v3(top.x, top.y - height / 2, top.z);
         looks.support(host, *root, v3(width, height, width), centre);
-        f.solid_box(root, v3(width, height, width), centre);
+        solid_box(root, v3(width, height, width), centre);
     }
 
     void lunar_station(Vector3 at) {
@@ -239,18 +238,18 @@ private:
         host.solid_objects.push_back(r);
         for (double z : {-7.0, 7.0}) {
             looks.habitat_hull(host, *r, z);
-            f.solid_box(r, v3(15, 4.5, 5), v3(0, 2.4, z));
+            solid_box(r, v3(15, 4.5, 5), v3(0, 2.4, z));
             for (double x : {-6.5, 6.5})
                 for (double dz : {-2.0, 2.0}) lunar_support(r, v3(x, 0.4, z + dz), 0.4);
             looks.habitat_trim(host, *r, z);
         }
         looks.habitat_tube(host, *r);
-        f.solid_box(r, v3(2.3, 2.3, 5.0), v3(0, 1.9, 0));
+        solid_box(r, v3(2.3, 2.3, 5.0), v3(0, 1.9, 0));
         for (double x : {17.0, 24.0})
             for (double z : {-7.0, 3.0}) {
                 const Basis tilt(Vector3::back(), -0.18f);
                 looks.solar_panel(host, *r, Transform3D(tilt, v3(x, 3, z)));
-                auto* cs = f.solid_box(r, v3(5.5, 0.35, 7), Vector3::zero());
+                auto* cs = solid_box(r, v3(5.5, 0.35, 7), Vector3::zero());
                 cs->set_transform(Transform3D(tilt, v3(x, 3, z)));
                 lunar_support(r, v3(x, 2.7, z), 0.25);
             }
@@ -313,7 +312,7 @@ private:
         auto* rover = arena->emplace_child<StaticBody3D>("LunarSurveyRover");
         rover->set_position(v3(42, sy(v3(42, 0, 18)) - 0.05, 18));
         looks.rover_body(host, *rover);
-        f.solid_box(rover, v3(4.4, 2.7, 5.2), v3(0, 1.35, 0));
+        solid_box(rover, v3(4.4, 2.7, 5.2), v3(0, 1.35, 0));
         looks.rover_gear(host, *rover);
         for (int i = 0; i < 3; ++i) {
             Vector3 at = v3(-44 + 7 * i, 0, 24);
@@ -321,7 +320,7 @@ private:
             auto* tank = arena->emplace_child<StaticBody3D>("StaticBody3D");
             tank->set_position(at);
             looks.tank(host, *tank);
-            f.solid_box(tank, v3(3.2, 6, 3.2), v3(0, 3, 0));
+            solid_box(tank, v3(3.2, 6, 3.2), v3(0, 3, 0));
         }
         set_marker(host, "lunar_pebbles", static_cast<int>(pebbles.size()));
     }
@@ -376,7 +375,7 @@ double surface_y(const Circuit& circuit, const Vector3& at) {
 }
 
 void build(WorldHost& host) {
-    if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
+    if (host.arena == nullptr || host.circuit == nullptr) return;
     Builder(host).build();
 }
 

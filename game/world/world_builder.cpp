@@ -52,7 +52,7 @@ bool check_assets(int track_id) {
 }
 
 void build(WorldHost& host) {
-    if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
+    if (host.arena == nullptr || host.circuit == nullptr) return;
     // A missing file is named once here; the world is still built and draws with the plain look.
     check_assets(host.track_id);
     switch (host.track_id) {

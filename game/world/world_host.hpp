@@ -26,7 +26,6 @@
 
 namespace velkstra {
 class Node3D;
-class MeshInstance3D;
 class StaticBody3D;
 }  // namespace velkstra
 
@@ -35,8 +34,6 @@ class Circuit;
 }
 
 namespace velkstra::game {
-
-class ModelKit;
 
 // The footprint of one obstacle collider: the prop root's world transform followed by a
 // translation to the collider's centre, and the collider box's full size (a cylinder by its
@@ -49,7 +46,6 @@ struct PropPlacement {
 };
 
 struct WorldHost {
-    ModelKit* models = nullptr;
     Node3D* arena = nullptr;
     StaticBody3D* ground = nullptr;
     const Circuit* circuit = nullptr;
@@ -60,10 +56,6 @@ struct WorldHost {
     std::function<Transform3D(int index, double distance)> grid_pose;
     // Who draws the world: the builders hand it every drawn piece (the plain looks draw nothing).
     WorldLooks* looks = &unseen_world();
-
-    // A coloured factory box under `parent` (the arena when null); with `collision` also a box
-    // collider of the same size and place on `parent`, which must then be a collision body.
-    MeshInstance3D* box(Node3D* parent, const Vector3& size, const Vector3& at, Color color, bool collision = false);
 };
 
 // A marker on the arena (no-op without an arena).

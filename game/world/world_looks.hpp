@@ -153,7 +153,14 @@ public:
     virtual void corner_marker(WorldHost&, double /*station*/) {}
     virtual void harbour_signs(WorldHost&) {}
     virtual void start_marks(WorldHost&) {}
-    // The Fugitif duel over the docks: its gravel field (the grid whose faces are its collider)
+    // The Fugitif duel over the docks, laid over the harbour spread to its wider route: whether a
+    // drawn piece standing in the arena stretches with the spread (its basis too, not only its
+    // place); the harbour's drawn quay floor cleared off the ground body before the duel's field
+    // replaces it; and the duel's own static mesh merge at the end.
+    virtual bool stretches(const Node3D& /*piece*/) const { return false; }
+    virtual void clear_quay_floor(WorldHost&) {}
+    virtual void duel_merge(WorldHost&) {}
+    // Its gravel field (the grid whose faces are its collider)
     // on the ground body, the road's paint with the trucks' start boxes, each boundary wall's
     // box of that size and place (before its collider) and the wall's caps along side `side`.
     virtual void duel_gravel(WorldHost&, const RouteMesh& /*grid*/) {}

@@ -13,11 +13,11 @@
 #include "engine/render/light_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
-#include "game/models/model_kit.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/canyon_world.hpp"
-#include "game/world/props.hpp"
-#include "game/world/scenery.hpp"
+#include "game/world_view/prop_meshes.hpp"
+#include "game/world_view/mesh_kit.hpp"
+#include "game/world_view/scenery.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 #include "game/world_view/drawn_world.hpp"
@@ -245,29 +245,31 @@ const Color ROCK_COLORS[4] = {Color::hex("#BD6744"), Color::hex("#A65B46"), Colo
 
 class DrawnCanyon : public CanyonLooks {
 public:
+    explicit DrawnCanyon(MeshKit& kit) : kit_(kit) {}
+
     void paints(WorldHost& host) override {
         sand = canyon_visuals::sand_material();
         for (int k = 0; k < 4; ++k) rocks[k] = canyon_visuals::rock_material(ROCK_COLORS[k]);
         sculpted = canyon_visuals::landscape_material();
-        signs.factory = host.models;
+        signs.factory = &kit_;
         signs.arena = host.arena;
     }
 
     void floor(WorldHost& host) override {
-        if (MeshInstance3D* floor = host.models->box(host.ground, v3(1000, 2, 1000), v3(0, -1.08, 0), Color::hex("#8A7858")))
+        if (MeshInstance3D* floor = kit_.box(host.ground, v3(1000, 2, 1000), v3(0, -1.08, 0), Color::hex("#8A7858")))
             floor->material_override = sand;
     }
 
     void embankments(WorldHost& host, const RouteMesh& m) override {
-        host.models->shape(host.arena, props::route_mesh(m, sand), Vector3::zero(), sand);
+        kit_.shape(host.arena, props::route_mesh(m, sand), Vector3::zero(), sand);
     }
 
     void shoulder(WorldHost& host, const RouteMesh& m) override {
-        host.models->shape(host.arena, props::route_mesh(m, sand), Vector3::zero(), sand);
+        kit_.shape(host.arena, props::route_mesh(m, sand), Vector3::zero(), sand);
     }
 
     void road(WorldHost& host) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         const Circuit& c = *host.circuit;
         MaterialRef road = canyon_visuals::road_material();
         f.shape(host.arena, props::route_mesh(c.ribbon(-8, 8, 0.025), road), Vector3::zero(), road);
@@ -278,7 +280,7 @@ public:
 
     void sand_zone(WorldHost& host, const RouteMesh& m) override {
         MaterialRef zone = canyon_visuals::sand_material();
-        host.models->shape(host.arena, props::route_mesh(m, zone), Vector3::zero(), zone);
+        kit_.shape(host.arena, props::route_mesh(m, zone), Vector3::zero(), zone);
     }
 
     void dashes(WorldHost& host) override {
@@ -288,73 +290,73 @@ public:
         const int dashes = static_cast<int>(std::ceil(L / pitch));
         for (int i = 0; i < dashes; i += 3) {
             const Transform3D p = c.sample(i * pitch);
-            auto* dash = host.models->box(host.arena, v3(0.13, 0.012, 2.6), Vector3::zero(), Color::hex("#E7E1D2"));
+            auto* dash = kit_.box(host.arena, v3(0.13, 0.012, 2.6), Vector3::zero(), Color::hex("#E7E1D2"));
             dash->set_transform(Transform3D(p.basis, p.origin + p.basis.y() * 0.05f));
         }
     }
 
     void mesa(WorldHost& host, const Transform3D& place, double r, double H, int s) override {
-        MeshInstance3D* visual = host.models->shape(host.arena, canyon_visuals::mesa_skin(r, H, s), Vector3::zero(), sculpted);
+        MeshInstance3D* visual = kit_.shape(host.arena, canyon_visuals::mesa_skin(r, H, s), Vector3::zero(), sculpted);
         visual->set_transform(place);
     }
 
     void arch_block(WorldHost& host, const Transform3D& place) override {
-        MeshInstance3D* block = host.models->shape(host.arena, std::make_shared<BoxMesh>(v3(4, 3, 6)), Vector3::zero(), rocks[1]);
+        MeshInstance3D* block = kit_.shape(host.arena, std::make_shared<BoxMesh>(v3(4, 3, 6)), Vector3::zero(), rocks[1]);
         block->set_transform(place);
     }
 
     void lookout_rails(WorldHost& host, const Vector3& P) override {
         const Color rail = Color::hex("#655145");
         for (double z : {-3.5, 3.5}) {
-            host.models->box(host.arena, v3(10, 0.14, 0.18), P + v3(0, 3, z), rail);
-            for (double x : {-4.5, 0.0, 4.5}) host.models->box(host.arena, v3(0.16, 1.1, 0.16), P + v3(x, 2.6, z), rail);
+            kit_.box(host.arena, v3(10, 0.14, 0.18), P + v3(0, 3, z), rail);
+            for (double x : {-4.5, 0.0, 4.5}) kit_.box(host.arena, v3(0.16, 1.1, 0.16), P + v3(x, 2.6, z), rail);
         }
     }
 
     void dune(WorldHost& host, const Transform3D& place) override {
-        MeshInstance3D* dune = host.models->shape(host.arena, std::make_shared<SphereMesh>(1.0f, 2.0f, 24, 8), Vector3::zero(), sand);
+        MeshInstance3D* dune = kit_.shape(host.arena, std::make_shared<SphereMesh>(1.0f, 2.0f, 24, 8), Vector3::zero(), sand);
         dune->set_transform(place);
     }
 
     void cactus_trunk(WorldHost& host, Node3D& root, double h) override {
-        host.models->cylinder(&root, 0.2, h, v3(0, h / 2, 0), CACTUS, 0, 7);
+        kit_.cylinder(&root, 0.2, h, v3(0, h / 2, 0), CACTUS, 0, 7);
     }
 
     void cactus_arms(WorldHost& host, Node3D& root, double h) override {
         for (int side : {-1, 1}) {
             const double y = (side < 0 ? 0.48 : 0.65) * h;
-            host.models->rod(&root, v3(0, y, 0), v3(0.66 * side, y, 0), 0.15, CACTUS);
-            host.models->cylinder(&root, 0.15, 0.27 * h, v3(0.66 * side, y + 0.135 * h, 0), CACTUS, 0, 7);
+            kit_.rod(&root, v3(0, y, 0), v3(0.66 * side, y, 0), 0.15, CACTUS);
+            kit_.cylinder(&root, 0.15, 0.27 * h, v3(0.66 * side, y + 0.135 * h, 0), CACTUS, 0, 7);
         }
     }
 
     void dry_bush(WorldHost& host, const Vector3& p) override {
         for (int k = 0; k < 5; ++k) {
             const double b = 2 * PI * k / 5;
-            host.models->rod(host.arena, p, p + v3(0.45 * std::cos(b), 0.35 + 0.22 * (k % 2), 0.45 * std::sin(b)), 0.035,
+            kit_.rod(host.arena, p, p + v3(0.45 * std::cos(b), 0.35 + 0.22 * (k % 2), 0.45 * std::sin(b)), 0.035,
                              Color::hex("#887044"));
         }
     }
 
     void rock(WorldHost& host, const Transform3D& place, double Q, int paint) override {
-        MeshInstance3D* rock = host.models->shape(
+        MeshInstance3D* rock = kit_.shape(
             host.arena, std::make_shared<SphereMesh>(static_cast<float>(Q), static_cast<float>(1.3 * Q), 6, 3), Vector3::zero(), rocks[paint]);
         rock->set_transform(place);
     }
 
     void billboard_post(WorldHost& host, Node3D& root, double x) override {
-        host.models->box(&root, v3(0.3, 5.3, 0.3), v3(x, 2.65, 0), Color::hex("#2A2F36"));
+        kit_.box(&root, v3(0.3, 5.3, 0.3), v3(x, 2.65, 0), Color::hex("#2A2F36"));
     }
 
     void billboard_board(WorldHost& host, Node3D& root) override {
-        host.models->box(&root, v3(11, 4, 0.35), v3(0, 6, 0), Color::hex("#1A1F26"));
+        kit_.box(&root, v3(11, 4, 0.35), v3(0, 6, 0), Color::hex("#1A1F26"));
     }
 
     void billboard_face(WorldHost& host, Node3D& node, int i) override {
         static const char* TEXTS[6][2] = {{"VELKSTRA", "FIVE SECONDS • ONE CROWN"}, {"CANYON MOTOR CLUB", "FULL THROTTLE"},
                                           {"BISON POWER", "HEAVY METAL • BIG IMPACT"}, {"VELKSTRA", "WELCOME TO THE DUEL"},
                                           {"DESERT DRIVE", "NO LIMITS • CANYON"},    {"VELKSTRA", "MONTE. RÉSISTE. GAGNE."}};
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         Node3D* root = &node;
         const Color accent = Color::hex(i % 2 == 0 ? "#E79B52" : "#C6A373");
         MaterialRef glow = f.mat(accent, 0, 0.65, true);
@@ -384,7 +386,7 @@ public:
     void grounded_sign(WorldHost&, Node3D& sign, const char* text, double w) override { signs.signboard_face(sign, text, w); }
 
     void sign_post(WorldHost& host, Node3D& sign, const Vector3& size, const Vector3& at) override {
-        host.models->box(&sign, size, at, Color::hex("#4A3B31"));
+        kit_.box(&sign, size, at, Color::hex("#4A3B31"));
     }
 
     void start_line(WorldHost& host) override { signs.start_line(host, 0.014, 0.06); }
@@ -410,7 +412,7 @@ public:
     }
 
     void ad_space(WorldHost& host, Node3D& node, int n, const char* title, const char* caption, const Color& colour) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         Node3D* root = &node;
         char material_name[32];
         std::snprintf(material_name, sizeof material_name, "Ad_canyon_large_%02d", n);
@@ -442,10 +444,11 @@ private:
     Scenery signs;
     MaterialRef sand, sculpted;
     MaterialRef rocks[4];
+    MeshKit& kit_;
 };
 
 }  // namespace
 
-std::unique_ptr<CanyonLooks> drawn_canyon() { return std::make_unique<DrawnCanyon>(); }
+std::unique_ptr<CanyonLooks> drawn_canyon(MeshKit& kit) { return std::make_unique<DrawnCanyon>(kit); }
 
 }  // namespace velkstra::game

@@ -14,12 +14,12 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/render/texture.hpp"
-#include "game/models/model_kit.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/docks_ground.hpp"
 #include "game/world/docks_scenery.hpp"
-#include "game/world/props.hpp"
-#include "game/world/scenery.hpp"
+#include "game/world_view/prop_meshes.hpp"
+#include "game/world_view/mesh_kit.hpp"
+#include "game/world_view/scenery.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 #include "game/world_view/drawn_world.hpp"
@@ -145,19 +145,32 @@ std::vector<std::uint32_t> drawn_indices(const std::vector<Vector3>& grid, int n
 
 class DrawnDocks : public DocksLooks {
 public:
+    explicit DrawnDocks(MeshKit& kit) : kit_(kit) {}
+
     void quay_floor(WorldHost& host) override {
-        host.models->box(host.ground, Vector3(250, 1, 180), Vector3(0, -0.5f, 0), Color::hex("#6C7854"));
+        kit_.box(host.ground, Vector3(250, 1, 180), Vector3(0, -0.5f, 0), Color::hex("#6C7854"));
     }
 
+    bool stretches(const Node3D& piece) const override { return dynamic_cast<const MeshInstance3D*>(&piece) != nullptr; }
+
+    void clear_quay_floor(WorldHost& host) override {
+        std::vector<Node*> drawn;
+        for (const auto& child : host.ground->children())
+            if (dynamic_cast<MeshInstance3D*>(child.get())) drawn.push_back(child.get());
+        for (Node* n : drawn) host.ground->remove_child(n);
+    }
+
+    void duel_merge(WorldHost& host) override { merge_static_meshes(host.arena); }
+
     void road(WorldHost& host, const RouteMesh& verge) override {
-        ModelKit& kit = *host.models;
+        MeshKit& kit = kit_;
         const double hw = host.circuit->half_width;
         add_mesh(host.arena, "Verge", verge, kit.textured(Color::hex("#C3BAA0"), 18, 0.06));
         add_mesh(host.arena, "Asphalt", host.circuit->ribbon(-hw, hw, 0.025), kit.textured(Color::hex("#424953"), 18, 0.06));
     }
 
     void embankments(WorldHost& host, const RouteMesh& mesh) override {
-        MeshInstance3D* apron = add_mesh(host.arena, "Embankments", mesh, host.models->textured(Color::hex("#65706B"), 12, 0.05));
+        MeshInstance3D* apron = add_mesh(host.arena, "Embankments", mesh, kit_.textured(Color::hex("#65706B"), 12, 0.05));
         apron->set_meta("docks_apron", true);
     }
 
@@ -193,13 +206,13 @@ public:
     }
 
     void fence_rail(WorldHost& host, Node3D& body, const Vector3& size, const Vector3& at) override {
-        host.models->box(&body, size, at, Color::hex("#B8C6C6"));
+        kit_.box(&body, size, at, Color::hex("#B8C6C6"));
     }
 
     void fence_caps(WorldHost& host, Node3D& body, int side) override {
         const Color cap = Color::hex("#F6C945");
         for (int k = 0; k < 32; ++k)
-            host.box(&body, Vector3(2.3f, 0.05f, 0.73f), Vector3(-93.0f + 6.0f * k, 0.83f, side * 55.0f), cap);
+            kit_.box(&body, Vector3(2.3f, 0.05f, 0.73f), Vector3(-93.0f + 6.0f * k, 0.83f, side * 55.0f), cap);
     }
 
     void grid_marks(WorldHost& host) override {
@@ -209,7 +222,7 @@ public:
             const Transform3D pose = host.grid_pose(i, 0.0);
             const Vector3 centre = pose.origin - pose.basis.y() * 0.49f;
             auto line = [&](const Vector3& size, const Vector3& at) {
-                MeshInstance3D* m = ground_surface(host.box(marks, size, Vector3(), chalk));
+                MeshInstance3D* m = ground_surface(kit_.box(marks, size, Vector3(), chalk));
                 m->set_transform(Transform3D(pose.basis, at));
             };
             line(Vector3(0.1f, 0.016f, 4.0f), centre + pose.basis.x() * 1.22f);
@@ -245,7 +258,7 @@ public:
         drawn.indices = indices;
         drawn.generate_normals();
         drawn.indices = drawn_indices(grid, nx, nz);
-        MeshInstance3D* visual = host.models->shape(host.ground, triangle_mesh(std::move(drawn), gravel), Vector3::zero(), gravel);
+        MeshInstance3D* visual = kit_.shape(host.ground, triangle_mesh(std::move(drawn), gravel), Vector3::zero(), gravel);
         visual->set_name("DocksGravel");
         // It lies on the ground: a shadow of its own would fall on nothing but itself.
         visual->cast_shadow = ShadowCasting::Off;
@@ -458,7 +471,7 @@ public:
         signs.signboard(arena, v3(0, 4.6, -53), "VELKSTRA / LES DOCKS", 13, 0);
     }
 
-    void start_marks(WorldHost& host) override { Scenery().start_marks(host); }
+    void start_marks(WorldHost& host) override { Scenery{&kit_}.start_marks(host); }
 
     void duel_gravel(WorldHost& host, const RouteMesh& grid) override {
         SurfaceArrays arrays;
@@ -466,14 +479,14 @@ public:
         arrays.uvs = grid.uvs;
         arrays.indices = grid.indices;
         arrays.generate_normals();
-        MaterialRef gravel = host.models->mat(Color::hex("#8C8577"), 0.0, 0.95);
-        host.models->shape(host.ground, triangle_mesh(std::move(arrays), gravel), Vector3::zero(), gravel)->set_name("DocksDuelGravel");
+        MaterialRef gravel = kit_.mat(Color::hex("#8C8577"), 0.0, 0.95);
+        kit_.shape(host.ground, triangle_mesh(std::move(arrays), gravel), Vector3::zero(), gravel)->set_name("DocksDuelGravel");
     }
 
     void duel_road(WorldHost& host, const std::vector<Transform3D>& start_boxes) override {
         const Circuit& circuit = *host.circuit;
         auto ribbon = [&](const char* name, double inner, double outer, double y, const char* colour) {
-            MaterialRef m = host.models->mat(Color::hex(colour), 0.0, 0.9);
+            MaterialRef m = kit_.mat(Color::hex(colour), 0.0, 0.9);
             auto* mi = host.arena->add(std::make_unique<MeshInstance3D>(name));
             mi->mesh = props::route_mesh(circuit.ribbon(inner, outer, y), m);
         };
@@ -484,42 +497,42 @@ public:
         const int count = int(std::floor(circuit.length / 4.0));
         for (int i = 0; i < count; ++i) {
             const Transform3D pose = circuit.sample(4.0 * i);
-            auto* dash = host.models->box(host.arena, v3(0.13, 0.015, 1.25), Vector3(), Color::hex("#CDD5CB"));
+            auto* dash = kit_.box(host.arena, v3(0.13, 0.015, 1.25), Vector3(), Color::hex("#CDD5CB"));
             dash->set_transform(Transform3D(pose.basis, pose.xform(v3(0, 0.045, 0))));
             for (double side : {-14.0, 14.0}) {
-                auto* kerb = host.models->box(host.arena, v3(0.48, 0.045, 1.8), Vector3(), Color::hex(i % 2 ? "#FF6B35" : "#F4F0E5"));
+                auto* kerb = kit_.box(host.arena, v3(0.48, 0.045, 1.8), Vector3(), Color::hex(i % 2 ? "#FF6B35" : "#F4F0E5"));
                 kerb->set_transform(Transform3D(pose.basis, pose.xform(v3(side, 0.045, 0))));
             }
         }
         for (const Transform3D& pose : start_boxes) {
             for (double side : {-1.22, 1.22}) {
-                auto* line = host.models->box(host.arena, v3(0.1, 0.016, 4), Vector3(), Color::hex("#F4F0E5"));
+                auto* line = kit_.box(host.arena, v3(0.1, 0.016, 4), Vector3(), Color::hex("#F4F0E5"));
                 line->set_transform(Transform3D(pose.basis, pose.xform(v3(side, -0.49, 0))));
             }
-            auto* nose = host.models->box(host.arena, v3(2.55, 0.016, 0.1), Vector3(), Color::hex("#F4F0E5"));
+            auto* nose = kit_.box(host.arena, v3(2.55, 0.016, 0.1), Vector3(), Color::hex("#F4F0E5"));
             nose->set_transform(Transform3D(pose.basis, pose.xform(v3(0, -0.49, -2.05))));
         }
     }
 
     void duel_wall(WorldHost& host, Node3D& wall, const Vector3& size, const Vector3& at) override {
-        host.models->box(&wall, size, at, Color::hex("#B8C6C6"));
+        kit_.box(&wall, size, at, Color::hex("#B8C6C6"));
     }
 
     void duel_wall_caps(WorldHost& host, Node3D& wall, int side) override {
         for (int i = 0; i < 57; ++i)
-            host.models->box(&wall, v3(2.3, 0.05, 0.73), v3(-168 + 6 * i, 0.83, 124 * side), Color::hex("#F6C945"));
+            kit_.box(&wall, v3(2.3, 0.05, 0.73), v3(-168 + 6 * i, 0.83, 124 * side), Color::hex("#F6C945"));
     }
 
 private:
-    ModelKit* f = nullptr;
+    MeshKit* f = nullptr;
     Node3D* arena = nullptr;
     Scenery signs;
     MaterialRef water;
 
     void bind(WorldHost& host) {
-        f = host.models;
+        f = &kit_;
         arena = host.arena;
-        signs.factory = host.models;
+        signs.factory = &kit_;
         signs.arena = host.arena;
     }
 
@@ -595,10 +608,11 @@ private:
         }
         for (int p = 0; p < 8; ++p) f->box(r, v3(0.3, h, 0.3), v3(-11.3 + 22.6 * p / 7.0, h / 2, 10.15), TRIM);
     }
+    MeshKit& kit_;
 };
 
 }  // namespace
 
-std::unique_ptr<DocksLooks> drawn_docks() { return std::make_unique<DrawnDocks>(); }
+std::unique_ptr<DocksLooks> drawn_docks(MeshKit& kit) { return std::make_unique<DrawnDocks>(kit); }
 
 }  // namespace velkstra::game

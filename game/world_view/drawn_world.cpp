@@ -1,10 +1,12 @@
 #include "game/world_view/drawn_world.hpp"
 
-#include "game/models/model_kit.hpp"
+#include "game/world_view/mesh_kit.hpp"
 
 namespace velkstra::game {
 
-DrawnWorld::DrawnWorld() : forest_(drawn_forest()), glacier_(drawn_glacier()), terrain_(drawn_terrain()), canyon_(drawn_canyon()), decor_(drawn_decor()), docks_(drawn_docks()) {}
+DrawnWorld::DrawnWorld()
+    : kit_(std::make_unique<MeshKit>()), forest_(drawn_forest(*kit_)), glacier_(drawn_glacier(*kit_)),
+      terrain_(drawn_terrain(*kit_)), canyon_(drawn_canyon(*kit_)), decor_(drawn_decor()), docks_(drawn_docks(*kit_)) {}
 
 DrawnWorld::~DrawnWorld() = default;
 

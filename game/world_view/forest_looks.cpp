@@ -8,10 +8,10 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/multimesh.hpp"
 #include "engine/render/primitive_meshes.hpp"
-#include "game/models/model_kit.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/world/props.hpp"
-#include "game/world/scenery.hpp"
+#include "game/world_view/prop_meshes.hpp"
+#include "game/world_view/mesh_kit.hpp"
+#include "game/world_view/scenery.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 #include "game/world_view/drawn_world.hpp"
@@ -40,15 +40,17 @@ MeshRef tuft(bool fern) {
     return triangle_mesh(std::move(a));
 }
 
-Scenery signs_of(WorldHost& host) {
+Scenery signs_of(MeshKit& kit, WorldHost& host) {
     Scenery signs;
-    signs.factory = host.models;
+    signs.factory = &kit;
     signs.arena = host.arena;
     return signs;
 }
 
 class DrawnForest : public ForestLooks {
 public:
+    explicit DrawnForest(MeshKit& kit) : kit_(kit) {}
+
     void floor(WorldHost& host) override {
         auto floor_shader = std::make_shared<ShaderMaterial>("forest_floor");
         floor_paint = floor_shader;
@@ -58,27 +60,27 @@ public:
         auto road_shader = std::make_shared<ShaderMaterial>("dirt");
         road_shader->set_shader_parameter("base_color", Color::hex("#80603D"));
         road_paint = road_shader;
-        if (MeshInstance3D* floor = host.models->box(host.ground, v3(1300, 1, 1200), v3(0, -0.5, 0), Color::hex("#3E4A2E")))
+        if (MeshInstance3D* floor = kit_.box(host.ground, v3(1300, 1, 1200), v3(0, -0.5, 0), Color::hex("#3E4A2E")))
             floor->material_override = floor_paint;
     }
 
     void road(WorldHost& host) override {
         const Circuit& c = *host.circuit;
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         f.shape(host.arena, props::route_mesh(c.ribbon(-10.7, 10.7, 0.018), verge_paint), Vector3::zero(), verge_paint);
         f.shape(host.arena, props::route_mesh(c.ribbon(-8.8, 8.8, 0.029), road_paint), Vector3::zero(), road_paint);
     }
 
     void shoulders(WorldHost& host, const RouteMesh& m) override {
-        host.models->shape(host.arena, props::route_mesh(m, floor_paint), Vector3::zero(), floor_paint);
+        kit_.shape(host.arena, props::route_mesh(m, floor_paint), Vector3::zero(), floor_paint);
     }
 
     void branch_road(WorldHost& host, const RouteMesh& ribbon) override {
-        host.models->shape(host.arena, props::route_mesh(ribbon, road_paint), Vector3::zero(), road_paint);
+        kit_.shape(host.arena, props::route_mesh(ribbon, road_paint), Vector3::zero(), road_paint);
     }
 
     void tree(WorldHost& host, Node3D& root, double h, int species, bool physical) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         Node3D* r = &root;
         f.cylinder(r, 0.3, 0.66 * h, v3(0, 0.33 * h, 0), species == 2 ? Color::hex("#ADA78A") : BARK, 0, 7);
         f.cylinder(r, 0.44, 0.36, v3(0, 0.18, 0), Color::hex("#645139"), 0, 7);
@@ -104,13 +106,13 @@ public:
     void fern(WorldHost& host, Node3D& root) override {
         const double heights[3] = {0.22, 0.30, 0.38};
         for (int k = 0; k < 3; ++k) {
-            auto* leaf = host.models->box(&root, v3(1.1, 0.035, 0.22), Vector3::zero(), LEAVES[2]);
+            auto* leaf = kit_.box(&root, v3(1.1, 0.035, 0.22), Vector3::zero(), LEAVES[2]);
             leaf->set_transform(Transform3D(Basis::from_euler(v3(0.12, k * PI / 3, 0.22)), v3(0, heights[k], 0)));
         }
     }
 
     void log_pile(WorldHost& host, Node3D& root) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         const Basis along(Vector3::right(), static_cast<float>(PI / 2));
         for (int row = 0; row < 2; ++row)
             for (int k = 0; k < 3 - row; ++k) {
@@ -125,31 +127,31 @@ public:
     }
 
     void sponsor_board(WorldHost& host, Node3D& root, int index) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         for (double x : {-2.6, 2.6}) f.box(&root, v3(0.26, 3.6, 0.26), v3(x, 1.8, 0), BARK);
-        signs_of(host).signboard(&root, v3(0, 3.0, 0), index % 2 == 0 ? "VELKSTRA" : "VOTRE MARQUE ICI", 6.5, 0);
+        signs_of(kit_, host).signboard(&root, v3(0, 3.0, 0), index % 2 == 0 ? "VELKSTRA" : "VOTRE MARQUE ICI", 6.5, 0);
         f.box(&root, v3(6.8, 0.16, 0.44), v3(0, 3.68, 0), Color::hex("#7B934F"));
     }
 
     void route_marker(WorldHost& host, Node3D& root) override {
-        host.models->box(&root, v3(0.13, 0.8, 0.13), v3(0, 0.4, 0), Color::hex("#D8C69A"));
-        host.models->box(&root, v3(0.15, 0.2, 0.15), v3(0, 0.69, 0), Color::hex("#CE7740"));
+        kit_.box(&root, v3(0.13, 0.8, 0.13), v3(0, 0.4, 0), Color::hex("#D8C69A"));
+        kit_.box(&root, v3(0.15, 0.2, 0.15), v3(0, 0.69, 0), Color::hex("#CE7740"));
     }
 
     void gate_post(WorldHost& host, Node3D& root, int side) override {
-        host.models->box(&root, v3(0.55, 7.5, 0.7), v3(12 * side, 3.75, 0), BARK);
+        kit_.box(&root, v3(0.55, 7.5, 0.7), v3(12 * side, 3.75, 0), BARK);
     }
 
     void gate_post_band(WorldHost& host, Node3D& root, int side) override {
-        host.models->box(&root, v3(0.67, 1.4, 0.82), v3(12 * side, 1.3, 0), Color::hex("#C89244"));
+        kit_.box(&root, v3(0.67, 1.4, 0.82), v3(12 * side, 1.3, 0), Color::hex("#C89244"));
     }
 
     void gate_beam(WorldHost& host, Node3D& root) override {
-        host.models->box(&root, v3(25, 0.7, 0.8), v3(0, 7.1, 0), BARK);
+        kit_.box(&root, v3(25, 0.7, 0.8), v3(0, 7.1, 0), BARK);
     }
 
     void gate_sign(WorldHost& host, Node3D& root) override {
-        signs_of(host).signboard(&root, v3(0, 7.05, 0.48), "LA FORÊT / VELKSTRA", 10.5, 0);
+        signs_of(kit_, host).signboard(&root, v3(0, 7.05, 0.48), "LA FORÊT / VELKSTRA", 10.5, 0);
     }
 
     void undergrowth(WorldHost& host, const std::vector<TuftBatch>& batches) override {
@@ -179,14 +181,15 @@ public:
         }
     }
 
-    void start_marks(WorldHost& host) override { Scenery().start_marks(host); }
+    void start_marks(WorldHost& host) override { Scenery{&kit_}.start_marks(host); }
 
 private:
     MaterialRef floor_paint, verge_paint, road_paint;
+    MeshKit& kit_;
 };
 
 }  // namespace
 
-std::unique_ptr<ForestLooks> drawn_forest() { return std::make_unique<DrawnForest>(); }
+std::unique_ptr<ForestLooks> drawn_forest(MeshKit& kit) { return std::make_unique<DrawnForest>(kit); }
 
 }  // namespace velkstra::game

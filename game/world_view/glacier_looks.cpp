@@ -5,10 +5,10 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
-#include "game/models/model_kit.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/world/props.hpp"
-#include "game/world/scenery.hpp"
+#include "game/world_view/prop_meshes.hpp"
+#include "game/world_view/mesh_kit.hpp"
+#include "game/world_view/scenery.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 #include "game/world_view/drawn_world.hpp"
@@ -25,6 +25,8 @@ const Color PINE = Color::hex("#2E5F64");
 
 class DrawnGlacier : public GlacierLooks {
 public:
+    explicit DrawnGlacier(MeshKit& kit) : kit_(kit) {}
+
     void floor(WorldHost& host) override {
         ice = std::make_shared<ShaderMaterial>("glacier_ice");
         auto snow_shader = std::make_shared<ShaderMaterial>("snow");
@@ -32,20 +34,20 @@ public:
         auto packed_shader = std::static_pointer_cast<ShaderMaterial>(snow_shader->duplicate());
         packed_shader->set_shader_parameter("track", true);
         packed = packed_shader;
-        if (MeshInstance3D* floor = host.models->box(host.ground, v3(1100, 1, 900), v3(0, -0.5, 0), SNOW))
+        if (MeshInstance3D* floor = kit_.box(host.ground, v3(1100, 1, 900), v3(0, -0.5, 0), SNOW))
             floor->material_override = snow;
     }
 
     void relief(WorldHost& host, const RouteMesh& mesh) override {
-        host.models->shape(host.arena, props::route_mesh(mesh, snow), Vector3::zero(), snow);
+        kit_.shape(host.arena, props::route_mesh(mesh, snow), Vector3::zero(), snow);
     }
 
     void snowfield(WorldHost& host) override {
-        host.models->shape(host.arena, props::route_mesh(host.circuit->ribbon(-11.8, 11.8, 0.018), snow), Vector3::zero(), snow);
+        kit_.shape(host.arena, props::route_mesh(host.circuit->ribbon(-11.8, 11.8, 0.018), snow), Vector3::zero(), snow);
     }
 
     void road(WorldHost& host) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         const Circuit& c = *host.circuit;
         f.shape(host.arena, props::route_mesh(c.ribbon(-10, 10, 0.029), packed), Vector3::zero(), packed);
         MaterialRef line = f.mat(BLUE);
@@ -54,36 +56,36 @@ public:
     }
 
     void snowbank(WorldHost& host, Node3D& r) override {
-        auto* mound = host.models->shape(&r, std::make_shared<SphereMesh>(1.0f, 2.0f, 8, 4), Vector3::zero(), snow);
+        auto* mound = kit_.shape(&r, std::make_shared<SphereMesh>(1.0f, 2.0f, 8, 4), Vector3::zero(), snow);
         mound->set_transform(Transform3D(Basis::from_scale(v3(1.3, 0.7, 4.1)), v3(0, 0.18, 0)));
     }
 
     void snowbank_pole(WorldHost& host, Node3D& r, int s) override {
-        host.models->box(&r, v3(0.13, 1.8, 0.13), v3(-1.3 * s, 0.9, 0), BLUE);
-        host.models->box(&r, v3(0.15, 0.4, 0.15), v3(-1.3 * s, 1.55, 0), ORANGE);
+        kit_.box(&r, v3(0.13, 1.8, 0.13), v3(-1.3 * s, 0.9, 0), BLUE);
+        kit_.box(&r, v3(0.15, 0.4, 0.15), v3(-1.3 * s, 1.55, 0), ORANGE);
     }
 
     void frozen_lake(WorldHost& host) override {
-        auto* lake = host.models->shape(host.arena, std::make_shared<CylinderMesh>(1.0f, 1.0f, 0.016f, 56), Vector3::zero(), ice);
+        auto* lake = kit_.shape(host.arena, std::make_shared<CylinderMesh>(1.0f, 1.0f, 0.016f, 56), Vector3::zero(), ice);
         lake->set_transform(Transform3D(Basis::from_scale(v3(43, 1, 23)), v3(-4, 0.015, 3)));
     }
 
     void lake_cracks(WorldHost& host) override {
         for (int i = 0; i < 7; ++i) {
-            auto* crack = host.models->box(host.arena, v3(0.1, 0.015, 7.0), Vector3::zero(), Color::hex("#477E9B"));
+            auto* crack = kit_.box(host.arena, v3(0.1, 0.015, 7.0), Vector3::zero(), Color::hex("#477E9B"));
             crack->set_transform(yawed(0.8 * i, v3(-33 + 10 * i, 0.033, 12 + 4 * std::sin(i))));
         }
     }
 
     void ice_spire(WorldHost& host, Node3D& r, const Spire& s) override {
         auto mesh = std::make_shared<CylinderMesh>(s.top, s.bottom, s.height, s.sides);
-        auto* spire = host.models->shape(&r, mesh, Vector3::zero(), ice);
+        auto* spire = kit_.shape(&r, mesh, Vector3::zero(), ice);
         spire->set_transform(s.place);
     }
 
     void ice_spire_cap(WorldHost& host, Node3D& r, double w, int sides, const Transform3D& at) override {
         auto cap = std::make_shared<CylinderMesh>(static_cast<float>(0.24 * w), static_cast<float>(0.32 * w), 0.24f, sides);
-        auto* cap_node = host.models->shape(&r, cap, Vector3::zero(), snow);
+        auto* cap_node = kit_.shape(&r, cap, Vector3::zero(), snow);
         cap_node->set_transform(at);
     }
 
@@ -93,7 +95,7 @@ public:
     }
 
     void tree(WorldHost& host, Node3D& r, double h) override {
-        host.models->cylinder(&r, 0.2, 0.65 * h, v3(0, 0.325 * h, 0), Color::hex("#526264"), 0, 8);
+        kit_.cylinder(&r, 0.2, 0.65 * h, v3(0, 0.325 * h, 0), Color::hex("#526264"), 0, 8);
         for (int k = 0; k < 3; ++k) {
             const double ck = h * (0.44 + 0.2 * k), rk = h * (0.26 - 0.055 * k);
             cone(host, r, v3(0, ck, 0), rk, 0.46 * h, PINE);
@@ -102,7 +104,7 @@ public:
     }
 
     void cabin(WorldHost& host, Node3D& root, const char* nameplate) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         Node3D* r = &root;
         const Color wood = Color::hex("#7A4E32"), plank = Color::hex("#5E3B26");
         f.box(r, v3(10, 4.2, 6.5), v3(0, 2.1, 0), wood);
@@ -122,7 +124,7 @@ public:
     }
 
     void snowcat(WorldHost& host, Node3D& root) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         Node3D* r = &root;
         for (int s : {-1, 1}) {
             f.box(r, v3(0.9, 1.1, 4.3), v3(1.2 * s, 0.55, 0), DARK);
@@ -137,7 +139,7 @@ public:
     }
 
     void sponsor_board(WorldHost& host, Node3D& root, int index, const char* caption) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         Node3D* r = &root;
         for (double x : {-3.0, 3.0}) {
             f.box(r, v3(0.22, 3.5, 0.22), v3(x, 1.75, 0), DARK);
@@ -148,26 +150,27 @@ public:
         f.box(r, v3(8.15, 0.12, 0.2), v3(0, 2.38, 0.1), index % 2 == 1 ? ORANGE : BLUE);
     }
 
-    void start_marks(WorldHost& host) override { Scenery().start_marks(host); }
+    void start_marks(WorldHost& host) override { Scenery{&kit_}.start_marks(host); }
 
 private:
     MaterialRef ice, snow, packed;
 
-    static Scenery signs_of(WorldHost& host) {
+    Scenery signs_of(WorldHost& host) {
         Scenery signs;
-        signs.factory = host.models;
+        signs.factory = &kit_;
         signs.arena = host.arena;
         return signs;
     }
 
     MeshInstance3D* cone(WorldHost& host, Node3D& parent, const Vector3& centre, double radius, double height, Color colour) {
         auto mesh = std::make_shared<CylinderMesh>(0.06f, static_cast<float>(radius), static_cast<float>(height), 8);
-        return host.models->shape(&parent, mesh, centre, host.models->mat(colour));
+        return kit_.shape(&parent, mesh, centre, kit_.mat(colour));
     }
+    MeshKit& kit_;
 };
 
 }  // namespace
 
-std::unique_ptr<GlacierLooks> drawn_glacier() { return std::make_unique<DrawnGlacier>(); }
+std::unique_ptr<GlacierLooks> drawn_glacier(MeshKit& kit) { return std::make_unique<DrawnGlacier>(kit); }
 
 }  // namespace velkstra::game

@@ -8,10 +8,10 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/multimesh.hpp"
 #include "engine/render/primitive_meshes.hpp"
-#include "game/models/model_kit.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/world/props.hpp"
-#include "game/world/scenery.hpp"
+#include "game/world_view/prop_meshes.hpp"
+#include "game/world_view/mesh_kit.hpp"
+#include "game/world_view/scenery.hpp"
 #include "game/world/terrain_world.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
@@ -57,10 +57,12 @@ std::shared_ptr<ShaderMaterial> regolith(Color base) {
 
 class DrawnTerrain : public TerrainLooks {
 public:
+    explicit DrawnTerrain(MeshKit& kit) : kit_(kit) {}
+
     void paints(WorldHost& host) override {
         slab = nullptr;
         moon = host.track_id == Circuit::MOON_BASE;
-        signs.factory = host.models;
+        signs.factory = &kit_;
         signs.arena = host.arena;
         auto soil_shader = regolith(Color::hex(moon ? "#4A4D55" : "#604830"));
         soil_paint = soil_shader;
@@ -73,13 +75,13 @@ public:
             road_shader->set_shader_parameter("track", 1.0f);
             road_paint = road_shader;
         } else {
-            rock_paint = host.models->textured(Color::hex("#796650"), 6.0, 0.1);
+            rock_paint = kit_.textured(Color::hex("#796650"), 6.0, 0.1);
             road_paint = quarry_road::create();
         }
     }
 
     void quarry_floor(WorldHost& host) override {
-        if (MeshInstance3D* floor = host.models->box(host.ground, v3(650, 1, 500), v3(0, -0.5, 0), Color::hex("#806346")))
+        if (MeshInstance3D* floor = kit_.box(host.ground, v3(650, 1, 500), v3(0, -0.5, 0), Color::hex("#806346")))
             floor->material_override = soil_paint;
     }
 
@@ -89,7 +91,7 @@ public:
         a.uvs = grid.uvs;
         a.indices = grid.indices;
         a.generate_normals();
-        host.models->shape(host.arena, triangle_mesh(std::move(a), soil_paint), Vector3::zero(), soil_paint);
+        kit_.shape(host.arena, triangle_mesh(std::move(a), soil_paint), Vector3::zero(), soil_paint);
     }
 
     void lunar_skirt(WorldHost& host) override {
@@ -116,18 +118,18 @@ public:
                 put(pb), put(pc), put(pd);
             }
         skirt.generate_normals();
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         f.shape(host.arena, triangle_mesh(std::move(skirt), soil_paint), Vector3::zero(), soil_paint);
         f.shape(host.arena, std::make_shared<PlaneMesh>(Vector2(1600, 1600)), v3(0, -2.03, 0), soil_paint);
     }
 
     void soil(WorldHost& host, const RouteMesh& mesh) override {
-        host.models->shape(host.arena, props::route_mesh(mesh, soil_paint), Vector3::zero(), soil_paint);
+        kit_.shape(host.arena, props::route_mesh(mesh, soil_paint), Vector3::zero(), soil_paint);
     }
 
     void road(WorldHost& host) override {
         const double w = host.circuit->half_width;
-        host.models->shape(host.arena, props::route_mesh(host.circuit->ribbon(-w, w, 0.028), road_paint), Vector3::zero(),
+        kit_.shape(host.arena, props::route_mesh(host.circuit->ribbon(-w, w, 0.028), road_paint), Vector3::zero(),
                            road_paint);
     }
 
@@ -137,28 +139,28 @@ public:
         a.uvs = shape.uvs;
         a.indices = shape.indices;
         a.generate_normals();
-        host.models->shape(parent, triangle_mesh(std::move(a), rock_paint), at, rock_paint);
+        kit_.shape(parent, triangle_mesh(std::move(a), rock_paint), at, rock_paint);
     }
 
     void cliff_slab(WorldHost& host, const Vector3& at) override {
         if (!slab) slab = props::frustum_mesh(14, 11, 5, 8);
-        host.models->shape(host.arena, slab, at, rock_paint);
+        kit_.shape(host.arena, slab, at, rock_paint);
     }
 
     void conveyor_leg(WorldHost& host, Node3D& body, const Vector3& at) override {
-        host.models->box(&body, v3(0.3, 5.3, 0.3), at, LEG, 0.2);
+        kit_.box(&body, v3(0.3, 5.3, 0.3), at, LEG, 0.2);
     }
 
     void conveyor_brace(WorldHost& host, Node3D& body, int sx) override {
-        host.models->rod(&body, v3(6 * sx, 1, -1.8), v3(6 * sx, 5, 1.8), 0.09, LEG);
+        kit_.rod(&body, v3(6 * sx, 1, -1.8), v3(6 * sx, 5, 1.8), 0.09, LEG);
     }
 
     void conveyor_frame(WorldHost& host, Node3D& body) override {
-        host.models->box(&body, v3(18, 0.6, 2.4), v3(0, 5.3, 0), Color::hex("#D4AE55"), 0.3);
+        kit_.box(&body, v3(18, 0.6, 2.4), v3(0, 5.3, 0), Color::hex("#D4AE55"), 0.3);
     }
 
     void conveyor_belt(WorldHost& host, Node3D& body) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         f.box(&body, v3(18, 0.1, 1.9), v3(0, 5.65, 0), Color::hex("#3B4145"));
         for (int x = -8; x <= 8; ++x) f.box(&body, v3(0.09, 0.2, 2.0), v3(x, 5.75, 0), Color::hex("#7D827D"), 0.4);
         for (int sz : {-1, 1}) f.rod(&body, v3(-9, 6.3, 1.25 * sz), v3(9, 6.3, 1.25 * sz), 0.055, Color::hex("#E8C36A"));
@@ -171,7 +173,7 @@ public:
     }
 
     void quarry_lamps(WorldHost& host) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         for (Vector2 p : {Vector2(-52, 62), Vector2(65, -62), Vector2(10, -65)}) {
             f.cylinder(host.arena, 0.12, 12, v3(p.x, 6, p.y), Color::hex("#67767A"), 0.4, 8);
             f.box(host.arena, v3(3, 0.35, 0.9), v3(p.x, 12, p.y), Color::hex("#FFEFCA"));
@@ -184,7 +186,7 @@ public:
         a.vertices = triangles;
         for (const Vector3& v : a.vertices) a.uvs.emplace_back(v.x, v.z);
         a.generate_normals();
-        host.models->shape(&body, triangle_mesh(std::move(a), rock_paint), Vector3::zero(), rock_paint);
+        kit_.shape(&body, triangle_mesh(std::move(a), rock_paint), Vector3::zero(), rock_paint);
     }
 
     void crater(WorldHost& host, const Vector3& at, double radius) override {
@@ -212,19 +214,19 @@ public:
                 a.indices.insert(a.indices.end(), {idx(q, m + 1), idx(q + 1, m + 1), idx(q + 1, m)});
             }
         a.generate_normals();
-        host.models->shape(host.arena, triangle_mesh(std::move(a), crater_paint), Vector3::zero(), crater_paint);
+        kit_.shape(host.arena, triangle_mesh(std::move(a), crater_paint), Vector3::zero(), crater_paint);
     }
 
     void support(WorldHost& host, Node3D& root, const Vector3& size, const Vector3& centre) override {
-        host.models->box(&root, size, centre, Color::hex("#B2BAC9"), 0.4);
+        kit_.box(&root, size, centre, Color::hex("#B2BAC9"), 0.4);
     }
 
     void habitat_hull(WorldHost& host, Node3D& r, double z) override {
-        host.models->box(&r, v3(15, 4.5, 5), v3(0, 2.4, z), HULL);
+        kit_.box(&r, v3(15, 4.5, 5), v3(0, 2.4, z), HULL);
     }
 
     void habitat_trim(WorldHost& host, Node3D& body, double z) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         Node3D* r = &body;
         const Color orange = Color::hex("#FF6B35"), glass = Color::hex("#1D2A3A");
         for (int k = 0; k < 5; ++k) f.box(r, v3(1.6, 1.1, 0.06), v3(-5 + 2.5 * k, 2.8, z + 2.52), glass);
@@ -238,7 +240,7 @@ public:
     }
 
     void habitat_tube(WorldHost& host, Node3D& r) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         auto* tube = f.cylinder(&r, 1.15, 5, Vector3::zero(), HULL, 0, 20);
         tube->set_transform(Transform3D(Basis(Vector3::right(), PI / 2), v3(0, 1.9, 0)));
         for (int k = 0; k < 5; ++k) {
@@ -248,7 +250,7 @@ public:
     }
 
     void solar_panel(WorldHost& host, Node3D& r, const Transform3D& place) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         auto* panel = f.box(&r, v3(5.5, 0.16, 7), Vector3::zero(), Color::hex("#233F6C"));
         panel->set_transform(place);
         for (int k = 0; k < 6; ++k) {
@@ -258,7 +260,7 @@ public:
     }
 
     void habitat_dish(WorldHost& host, Node3D& r) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         auto* dish = f.shape(&r, std::make_shared<SphereMesh>(2.6f, 1.1f, 24, 8), Vector3::zero(), f.mat(HULL, 0.2));
         dish->set_transform(Transform3D(Basis(Vector3::back(), 0.4f), v3(-12, 10, 0)));
     }
@@ -266,7 +268,7 @@ public:
     void habitat_sign(WorldHost&, Node3D& r) override { signs.signboard(&r, v3(0, 4.1, 9.6), "BASE SÉLÈNE / 04", 9, 0); }
 
     void sky(WorldHost& host, const std::vector<Vector3>& places) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         f.shape(host.arena, std::make_shared<SphereMesh>(34.0f, 68.0f, 48, 24), v3(-280, 150, -340),
                 std::make_shared<ShaderMaterial>("earth"));
         auto stars = std::make_shared<MultiMesh>();
@@ -294,7 +296,7 @@ public:
             pebbles->set_instance_color(n, Color(base.r * g, base.g * g, base.b * g, 1));
         }
         pebbles->visible_instance_count = static_cast<int>(scatter.size());
-        auto pebble_paint = std::static_pointer_cast<StandardMaterial3D>(host.models->mat(Color(1, 1, 1))->duplicate());
+        auto pebble_paint = std::static_pointer_cast<StandardMaterial3D>(kit_.mat(Color(1, 1, 1))->duplicate());
         pebble_paint->vertex_color_use_as_albedo = true;
         pebble_paint->roughness = 0.96f;
         auto* node = host.arena->emplace_child<MultiMeshInstance3D>("LunarPebbles");
@@ -303,11 +305,11 @@ public:
     }
 
     void rover_body(WorldHost& host, Node3D& rover) override {
-        host.models->box(&rover, v3(3.2, 1.1, 4.8), v3(0, 1.6, 0), Color::hex("#BCC5D0"));
+        kit_.box(&rover, v3(3.2, 1.1, 4.8), v3(0, 1.6, 0), Color::hex("#BCC5D0"));
     }
 
     void rover_gear(WorldHost& host, Node3D& body) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         Node3D* rover = &body;
         const Color dark = Color::hex("#2E3236");
         for (int sx : {-1, 1})
@@ -322,13 +324,13 @@ public:
     }
 
     void tank(WorldHost& host, Node3D& tank) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         f.cylinder(&tank, 1.6, 6, v3(0, 3, 0), Color::hex("#8F9CA9"), 0, 20);
         for (double h : {1.0, 3.0, 5.0}) f.cylinder(&tank, 1.65, 0.15, v3(0, h, 0), Color::hex("#6C7784"), 0.3, 20);
     }
 
     void beacon(WorldHost& host, const Vector3& o) override {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         MaterialRef beacon_paint = f.mat(Color::hex(moon ? "#8BDCE4" : "#F6C945"), 0, 0.5, true);
         f.cylinder(host.arena, 0.1, 1.1, o + v3(0, 0.55, 0), Color::hex("#657080"), 0.2, 8);
         f.shape(host.arena, std::make_shared<BoxMesh>(v3(0.2, 0.2, 0.2)), o + v3(0, 1.12, 0), beacon_paint);
@@ -348,7 +350,7 @@ private:
     inline static const Color HULL = Color::hex("#CDD1D9");
 
     void excavator(WorldHost& host, const Vector3& at) {
-        ModelKit& f = *host.models;
+        MeshKit& f = kit_;
         auto* r = host.arena->emplace_child<Node3D>("Excavator");
         r->set_transform(yawed(-0.5, at));
         const Color dark = Color::hex("#2E3236"), yellow = Color::hex("#E0B54D");
@@ -369,10 +371,11 @@ private:
     Scenery signs;
     MaterialRef soil_paint, crater_paint, rock_paint, road_paint;
     MeshRef slab;
+    MeshKit& kit_;
 };
 
 }  // namespace
 
-std::unique_ptr<TerrainLooks> drawn_terrain() { return std::make_unique<DrawnTerrain>(); }
+std::unique_ptr<TerrainLooks> drawn_terrain(MeshKit& kit) { return std::make_unique<DrawnTerrain>(kit); }
 
 }  // namespace velkstra::game

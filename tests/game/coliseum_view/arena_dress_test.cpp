@@ -9,7 +9,7 @@
 #include "game/coliseum_view/arena_dress.hpp"
 #include "game/car_view/cartoon_models.hpp"
 #include "game/vehicles/drive_rules.hpp"
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/surface_effects.hpp"
 
 namespace velkstra::game {
 namespace {

@@ -6,7 +6,6 @@
 #include "engine/physics/collision_object3d.hpp"
 #include "game/fugitif/fugitif_track.hpp"
 #include "game/fugitif/fugitif_world.hpp"
-#include "game/vehicles/model_factory.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -40,12 +39,10 @@ struct DocksCourse {
     SceneTree tree;
     Node* root = tree.set_current_scene_now(std::make_unique<Node3D>("Scene"));
     std::unique_ptr<FugitifTrack> track = FugitifTrack::make(0);
-    ModelFactory models;
     FugitifWorld world;
     WorldHost host;
 
     DocksCourse() {
-        host.models = &models;
         host.arena = root->emplace_child<Node3D>("FugitiveCourse");
         built = world.build(host, *track);
     }

@@ -10,7 +10,7 @@
 #include "game/fugitif_view/fugitif_looks.hpp"
 #include "game/fugitif_view/truck_cosmetics.hpp"
 #include "game/car_view/cartoon_models.hpp"
-#include "game/vehicles/model_factory.hpp"
+#include "game/world_view/mesh_kit.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -33,7 +33,7 @@ float lamp_energy(const TruckRig& rig) {
 TEST(FugitifLooks, OnlyADressedRigIsDrawnAndItWearsTheCard) {
     SceneTree tree;
     Node* root = tree.set_current_scene_now(std::make_unique<Node3D>("Scene"));
-    ModelFactory models;
+    MeshKit models;
     const Record card{{"name", "Léa"}, {"paint", "blue"}, {"marking", "number"}, {"number", 7}};
     TruckRig* headless = root->emplace_child<TruckRig>("Rig0");
     headless->build(0, Transform3D());

@@ -17,7 +17,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/surface_effects.hpp"
 #include "support/temp_dir.hpp"
 #include "game/fugitif/truck_autopilot_support.hpp"
 #include "game/world_view/drawn_world.hpp"
@@ -153,7 +153,7 @@ TEST(FugitifRoundRecorder, FollowsThePauseTheFocusTheRoundsEndAndTheLeave) {
 TEST(FugitifSurfaceEffects, DustAndMarksFollowTheRaceUnderTrucksAndPursuers) {
     // The quarry is earth everywhere: every wheel on the ground throws dust.
     Round r(true, 1);
-    SurfaceEffects* fx = r.view->effects;
+    DrawnSurfaceEffects* fx = r.view->effects;
     ASSERT_NE(fx, nullptr);
     ASSERT_TRUE(fx->built());
     const TruckRig& rig = *r.match->rigs().at(0);

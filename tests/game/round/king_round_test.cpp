@@ -15,7 +15,7 @@
 #include "game/match/grid.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_metas.hpp"
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/surface_effects.hpp"
 #include "shell_fixture.hpp"
 
 using namespace velkstra;

@@ -20,7 +20,7 @@
 #include "game/fugitif/truck_rig.hpp"
 #include "game/vehicles/drive_rules.hpp"
 #include "game/vehicles/vehicle_effects.hpp"
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/surface_effects.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/results/round_end_transition.hpp"
@@ -167,7 +167,7 @@ std::vector<Basis> rolls_of(ArenaMatch& arena) {
 }
 
 // The phone's drawn arena's surface effects (its dress is the view's).
-SurfaceEffects* effects_of(const ArenaMatch& arena) {
+DrawnSurfaceEffects* effects_of(const ArenaMatch& arena) {
     const ArenaDress* dress = ArenaDress::of(arena);
     return dress ? dress->effects() : nullptr;
 }

@@ -246,15 +246,3 @@ TEST(VehicleModels, TowTruck) {
     ASSERT_EQ(body->shape_nodes().size(), 2u) << "two boxes, no wheel colliders";
     EXPECT_NE(body->find_child("TowTruckVisual", false), nullptr);
 }
-
-TEST(VehicleModels, MaterialsAreSharedByKey) {
-    ModelFactory factory;
-    const Color red(1, 0, 0);
-    EXPECT_EQ(factory.mat(red), factory.mat(red));
-    EXPECT_NE(factory.mat(red), factory.mat(red, 0.0, 0.4));
-    EXPECT_NE(factory.mat(red), factory.mat(red, 0.0, 0.65, true));
-    const auto glowing = std::dynamic_pointer_cast<StandardMaterial3D>(factory.mat(red, 0.0, 0.65, true));
-    ASSERT_TRUE(glowing);
-    EXPECT_TRUE(glowing->emission_enabled);
-    EXPECT_EQ(factory.material_count(), 3u);
-}

@@ -8,7 +8,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "game/round/shell_fixture.hpp"
-#include "game/models/model_kit.hpp"
+#include "game/world_view/mesh_kit.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/docks_ground.hpp"
 #include "game/world/docks_scenery.hpp"
@@ -276,11 +276,10 @@ TEST_F(Docks, TwoBuildsGiveTheSameCollidersAndMarkers) {
     EXPECT_EQ(world->arena->meta(), again->arena->meta());
 }
 
-TEST(DocksHarbour, AcceptsAHostHoldingOnlyItsFiveMembers) {
+TEST(DocksHarbour, AcceptsAHostHoldingOnlyItsFourMembers) {
     auto w = testing::make_host(Circuit::DOCKS);
     testing::BuiltWorld& b = *w;
-    WorldHost plain;  // no track id, no grid, no box helper used
-    plain.models = &b.models;
+    WorldHost plain;  // no track id, no grid, unseen
     plain.arena = b.arena.get();
     plain.circuit = b.circuit.get();
     plain.ground = b.arena->emplace_child<StaticBody3D>("Ground");

@@ -15,7 +15,6 @@ std::unique_ptr<BuiltWorld> make_host(int track, bool quarry_scenery_update) {
     w->circuit = Circuit::create(track);
     w->circuit->quarry_scenery_update = quarry_scenery_update;
     w->arena = std::make_unique<Node3D>("Circuit");
-    w->host.models = &w->models;
     w->host.looks = &w->looks;
     w->host.arena = w->arena.get();
     w->host.circuit = w->circuit.get();

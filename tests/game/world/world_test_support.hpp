@@ -9,7 +9,6 @@
 #include "engine/core/node3d.hpp"
 #include "engine/physics/collision_object3d.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/models/model_kit.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world_view/drawn_world.hpp"
 
@@ -18,7 +17,6 @@ namespace velkstra::game::testing {
 struct BuiltWorld {
     std::unique_ptr<Circuit> circuit;
     std::unique_ptr<Node3D> arena;
-    ModelKit models;
     DrawnWorld looks;
     WorldHost host;
 };

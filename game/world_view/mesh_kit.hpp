@@ -1,12 +1,10 @@
-// ModelKit: the materials, primitive meshes and colliders that the world
-// builders make their worlds from, and the static mesh merge they end every build with.
+// MeshKit: the materials and primitive meshes the world views draw the worlds with, and the
+// static mesh merge every drawn world ends with. The colliders under them are the builders'
+// (models/solid_kit); nothing here makes one.
 //
-// Equal looks share one cached material instance, so a world of hundreds of factory boxes folds
+// Equal looks share one cached material instance, so a world of hundreds of kit boxes folds
 // into one mesh per colour and primitive kind when merged. A caller that needs a variant of a
 // cached material (culling off, unshaded, vertex colours) duplicates it first; `quad` does so.
-//
-// This is the subset of the car model factory's interface that the worlds use, under the same
-// names, so a host can hand its builders one factory for both.
 #pragma once
 
 #include <map>
@@ -20,13 +18,11 @@
 
 namespace velkstra {
 class MeshInstance3D;
-class CollisionShape3D;
-class CollisionObject3D;
 }  // namespace velkstra
 
 namespace velkstra::game {
 
-class ModelKit {
+class MeshKit {
 public:
     // Cached standard material: albedo colour, metallic, roughness; with glow the same colour
     // emits at 0.6.
@@ -39,8 +35,6 @@ public:
     MeshInstance3D* shape(Node* parent, MeshRef mesh, const Vector3& position, MaterialRef material);
     // A box mesh in mat(colour, metal, 0.4 when metal > 0 else 0.72).
     MeshInstance3D* box(Node* parent, const Vector3& size, const Vector3& position, Color color, double metal = 0.0);
-    // A box collider of `size` at `position` on `body`.
-    CollisionShape3D* solid_box(Node* body, const Vector3& size, const Vector3& position);
     // An upright cylinder in mat(colour, metal).
     MeshInstance3D* cylinder(Node* parent, double radius, double height, const Vector3& position, Color color,
                              double metal = 0.0, int sides = 20);
@@ -48,9 +42,8 @@ public:
     // drawn from both sides.
     MeshInstance3D* quad(Node* parent, const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
                          Color color, double metal = 0.0);
-    // A 10-sided cylinder from a to b in mat(colour, 0.18); with `collision` on a collision body
-    // also a capsule of the same radius spanning both ends.
-    void rod(Node* parent, const Vector3& a, const Vector3& b, double radius, Color color, bool collision = false);
+    // A 10-sided cylinder from a to b in mat(colour, 0.18).
+    void rod(Node* parent, const Vector3& a, const Vector3& b, double radius, Color color);
 
     std::size_t material_count() const { return materials_.size() + surfaces_.size(); }
 
@@ -85,9 +78,5 @@ MeshRef triangle_mesh(SurfaceArrays arrays, MaterialRef material = nullptr);
 std::vector<Vector3> mesh_faces(const Mesh& mesh, const Transform3D& xform = {});
 // Every vertex of every surface, for a convex hull collider.
 std::vector<Vector3> mesh_points(const Mesh& mesh, const Transform3D& xform = {});
-// The vertices of the cylinder mesh of those radii, height and sides, moved by `xform`: the hull
-// of a collider that matches the drawn cylinder.
-std::vector<Vector3> cylinder_points(float top_radius, float bottom_radius, float height, int sides,
-                                     const Transform3D& xform = {});
 
 }  // namespace velkstra::game

@@ -1,4 +1,4 @@
-#include "game/world/scenery.hpp"
+#include "game/world_view/scenery.hpp"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/models/model_kit.hpp"
 #include "game/world/world_host.hpp"
+#include "game/world_view/mesh_kit.hpp"
 
 namespace velkstra::game {
 
@@ -78,7 +78,6 @@ Node3D* Scenery::container(const Vector3& at, Color color, double angle, const s
 }
 
 void Scenery::start_marks(WorldHost& host) {
-    factory = host.models;
     arena = host.arena;
     if (factory == nullptr || arena == nullptr || host.circuit == nullptr) return;
     for (int i = 0; i < 16; ++i) {
@@ -92,7 +91,6 @@ void Scenery::start_marks(WorldHost& host) {
 }
 
 void Scenery::start_line(WorldHost& host, double thickness, double lift) {
-    factory = host.models;
     arena = host.arena;
     if (factory == nullptr || arena == nullptr || host.circuit == nullptr) return;
     const Transform3D start = host.circuit->sample(0.0);
@@ -106,7 +104,6 @@ void Scenery::start_line(WorldHost& host, double thickness, double lift) {
 }
 
 void Scenery::grid_lines(WorldHost& host) {
-    factory = host.models;
     arena = host.arena;
     if (factory == nullptr || arena == nullptr || !host.grid_pose) return;
     for (int i = 0; i < 6; ++i) {

@@ -1,4 +1,4 @@
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/surface_effects.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +110,7 @@ double toward(double from, double to, double f) { return from + (to - from) * f;
 
 }  // namespace
 
-SurfaceEffects::SurfaceEffects(std::string name) : Node3D(std::move(name)) {
+DrawnSurfaceEffects::DrawnSurfaceEffects(std::string name) : SurfaceEffects(std::move(name)) {
     // Car bodies carry their impact cue; other bodies show no sparks.
     impact_cues = [](const RigidBody3D& body) -> std::optional<ImpactCue> {
         const auto* car = dynamic_cast<const VehicleBody*>(&body);
@@ -120,11 +120,11 @@ SurfaceEffects::SurfaceEffects(std::string name) : Node3D(std::move(name)) {
     };
 }
 
-void SurfaceEffects::enter_tree() {
+void DrawnSurfaceEffects::enter_tree() {
     if (!built_) build_resources();
 }
 
-void SurfaceEffects::build_resources() {
+void DrawnSurfaceEffects::build_resources() {
     built_ = true;
     auto strip = std::make_shared<Mesh>();
     SurfaceArrays a;
@@ -157,22 +157,22 @@ void SurfaceEffects::build_resources() {
     impacts_ = emplace_child<ImpactFeedback>();
 }
 
-const MultiMesh* SurfaceEffects::marks() const { return mark_node_ ? mark_node_->multimesh.get() : nullptr; }
+const MultiMesh* DrawnSurfaceEffects::marks() const { return mark_node_ ? mark_node_->multimesh.get() : nullptr; }
 
-CPUParticles3D* SurfaceEffects::spray_of(ObjectId car) const {
+CPUParticles3D* DrawnSurfaceEffects::spray_of(ObjectId car) const {
     auto it = cars_.find(car.value);
     return it == cars_.end() ? nullptr : it->second.spray;
 }
-CPUParticles3D* SurfaceEffects::burst_of(ObjectId car) const {
+CPUParticles3D* DrawnSurfaceEffects::burst_of(ObjectId car) const {
     auto it = cars_.find(car.value);
     return it == cars_.end() ? nullptr : it->second.burst;
 }
-const surface_feedback::History* SurfaceEffects::history_of(ObjectId car) const {
+const surface_feedback::History* DrawnSurfaceEffects::history_of(ObjectId car) const {
     auto it = cars_.find(car.value);
     return it == cars_.end() ? nullptr : &it->second.history;
 }
 
-CPUParticles3D* SurfaceEffects::make_emitter(int amount, bool burst) {
+CPUParticles3D* DrawnSurfaceEffects::make_emitter(int amount, bool burst) {
     auto* e = emplace_child<CPUParticles3D>(burst ? "SurfaceBurst" : "SurfaceSpray");
     e->set_top_level(true);
     e->set_amount(amount);
@@ -194,7 +194,7 @@ CPUParticles3D* SurfaceEffects::make_emitter(int amount, bool burst) {
     return e;
 }
 
-void SurfaceEffects::tint(CPUParticles3D* e, std::string& tinted, const std::string& material, bool burst) {
+void DrawnSurfaceEffects::tint(CPUParticles3D* e, std::string& tinted, const std::string& material, bool burst) {
     if (tinted == material) return;
     tinted = material;
     const Color c = spray_color(material, compact_);
@@ -221,7 +221,7 @@ void SurfaceEffects::tint(CPUParticles3D* e, std::string& tinted, const std::str
     e->angle_max = 360.0f;
 }
 
-void SurfaceEffects::configure(const GameScene& scene, bool compact) {
+void DrawnSurfaceEffects::configure(const GameScene& scene, bool compact) {
     if (!built_) return;
     compact_ = compact;
     for (auto& [id, car] : cars_) {
@@ -245,7 +245,7 @@ void SurfaceEffects::configure(const GameScene& scene, bool compact) {
     clear_marks();
 }
 
-std::vector<SurfaceEffects::Sample> SurfaceEffects::sample_contacts(const GameScene& scene, RigidBody3D& car,
+std::vector<DrawnSurfaceEffects::Sample> DrawnSurfaceEffects::sample_contacts(const GameScene& scene, RigidBody3D& car,
                                                                     const std::vector<ObjectId>& excluded) const {
     std::vector<Sample> out;
     PhysicsWorld* world = scene.physics();
@@ -279,18 +279,18 @@ std::vector<SurfaceEffects::Sample> SurfaceEffects::sample_contacts(const GameSc
     return out;
 }
 
-void SurfaceEffects::quiet(ObjectId id, Car& car) {
+void DrawnSurfaceEffects::quiet(ObjectId id, Car& car) {
     car.spray->set_emitting(false);
     car.history.reset();
     erase_tracks(id);
 }
 
-void SurfaceEffects::erase_tracks(ObjectId car) {
+void DrawnSurfaceEffects::erase_tracks(ObjectId car) {
     last_marks_.erase({car.value, -1});
     last_marks_.erase({car.value, 1});
 }
 
-void SurfaceEffects::step(const GameScene& scene, double delta, const MotionSource& motion_of) {
+void DrawnSurfaceEffects::step(const GameScene& scene, double delta, const MotionSource& motion_of) {
     using namespace surface_feedback;
     if (!built_ || paused_ || !(delta > 0) || !std::isfinite(delta)) return;
     const std::vector<RigidBody3D*> bodies = scene.competitors();
@@ -477,7 +477,7 @@ void SurfaceEffects::step(const GameScene& scene, double delta, const MotionSour
         if (std::find(stepped.begin(), stepped.end(), key) == stepped.end()) quiet(ObjectId{key}, car);
 }
 
-void SurfaceEffects::draw_track(ObjectId car, const Sample& hit) {
+void DrawnSurfaceEffects::draw_track(ObjectId car, const Sample& hit) {
     if (!built_) return;
     const auto key = std::make_pair(car.value, hit.side);
     const Vector3 at = hit.position + hit.normal * 0.018f;
@@ -500,7 +500,7 @@ void SurfaceEffects::draw_track(ObjectId car, const Sample& hit) {
     write_mark(Transform3D(basis, (at + previous->at) * 0.5f), mark_color(hit.material));
 }
 
-void SurfaceEffects::write_mark(const Transform3D& t, const Color& c) {
+void DrawnSurfaceEffects::write_mark(const Transform3D& t, const Color& c) {
     MultiMesh& mm = *mark_node_->multimesh;
     mm.set_instance_transform(cursor_, t);
     mm.set_instance_color(cursor_, c);
@@ -509,7 +509,7 @@ void SurfaceEffects::write_mark(const Transform3D& t, const Color& c) {
     mm.visible_instance_count = mark_count_;
 }
 
-void SurfaceEffects::clear_marks() {
+void DrawnSurfaceEffects::clear_marks() {
     if (!built_) return;
     impacts_->clear();
     cursor_ = mark_count_ = 0;
@@ -527,7 +527,7 @@ void SurfaceEffects::clear_marks() {
     }
 }
 
-void SurfaceEffects::stop_emitting() {
+void DrawnSurfaceEffects::stop_emitting() {
     if (!built_) return;
     impacts_->clear();
     set_paused(false);
@@ -539,7 +539,7 @@ void SurfaceEffects::stop_emitting() {
     last_marks_.clear();
 }
 
-void SurfaceEffects::set_paused(bool paused) {
+void DrawnSurfaceEffects::set_paused(bool paused) {
     if (!built_) return;
     paused_ = paused;
     impacts_->set_paused(paused);

@@ -1,4 +1,4 @@
-#include "game/world/surface_effects.hpp"
+#include "game/world_view/surface_effects.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct Stage : GameScene {
     Node3D* root = nullptr;
     std::unique_ptr<testing::BuiltWorld> built;
     RigidBody3D* car = nullptr;
-    SurfaceEffects* effects = nullptr;
+    DrawnSurfaceEffects* effects = nullptr;
 
     explicit Stage(int track) {
         root = static_cast<Node3D*>(tree.set_current_scene_now(std::make_unique<Node3D>("Scene")));
@@ -34,7 +34,7 @@ struct Stage : GameScene {
         // The physics never steps here: the test places the car and gives it its velocity.
         car->emplace_child<CollisionShape3D>("Body", BoxShape3D::make({1.8f, 0.8f, 3.4f}));
         car->set_meta("model", 1);
-        effects = root->add(std::make_unique<SurfaceEffects>());
+        effects = root->add(std::make_unique<DrawnSurfaceEffects>());
     }
 
     const std::vector<RigidBody3D*>& competitors() const override {
@@ -62,7 +62,7 @@ struct Stage : GameScene {
 // Until it enters a tree nothing is built, and every call returns without building it.
 TEST(SurfaceEffects, OutsideATreeNothingIsBuiltAndEveryCallReturns) {
     Stage stage(Circuit::QUARRY);
-    SurfaceEffects loose;
+    DrawnSurfaceEffects loose;
     loose.configure(stage);
     loose.set_paused(true);
     loose.set_paused(false);
@@ -131,7 +131,7 @@ TEST(SurfaceEffects, ParticleBudgetIsSharedByTheCars) {
         Crowd scene;
         auto* root = static_cast<Node3D*>(scene.tree.set_current_scene_now(std::make_unique<Node3D>("Scene")));
         for (int i = 0; i < c.cars; ++i) scene.cars.push_back(root->emplace_child<RigidBody3D>("Car"));
-        auto* fx = root->emplace_child<SurfaceEffects>();
+        auto* fx = root->emplace_child<DrawnSurfaceEffects>();
         fx->configure(scene, c.compact);
         int total = 0;
         for (RigidBody3D* car : scene.cars) {
@@ -139,7 +139,7 @@ TEST(SurfaceEffects, ParticleBudgetIsSharedByTheCars) {
             EXPECT_EQ(fx->burst_of(car->instance_id())->amount(), c.burst) << c.cars;
             total += c.spray + c.burst;
         }
-        EXPECT_LE(total, c.compact ? SurfaceEffects::COMPACT_BUDGET : SurfaceEffects::PARTICLE_BUDGET);
+        EXPECT_LE(total, c.compact ? DrawnSurfaceEffects::COMPACT_BUDGET : DrawnSurfaceEffects::PARTICLE_BUDGET);
     }
 }
 
@@ -172,7 +172,7 @@ TEST(SurfaceEffects, MarkRingKeepsTheNewest720AndJumpsBreakTheTrail) {
     stage.effects->configure(stage);
     const ObjectId car{77};
     auto hit = [](float z) {
-        SurfaceEffects::Sample s;
+        DrawnSurfaceEffects::Sample s;
         s.position = Vector3(0, 0, z);
         s.normal = Vector3::up();
         s.rear = true;

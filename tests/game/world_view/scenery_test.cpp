@@ -1,4 +1,4 @@
-#include "game/world/scenery.hpp"
+#include "game/world_view/scenery.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "game/world/world_test_support.hpp"
+#include "game/world_view/mesh_kit.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -40,7 +41,7 @@ std::vector<T*> all_of(Node* root) {
 }
 
 TEST(WorldScenery, ContainerWithoutCodeShowsTheDefaultAndAddsNoCollider) {
-    ModelKit f;
+    MeshKit f;
     Node3D arena;
     Scenery s;
     s.factory = &f;
@@ -57,7 +58,8 @@ TEST(WorldScenery, ContainerWithoutCodeShowsTheDefaultAndAddsNoCollider) {
 
 TEST(WorldScenery, StartMarksChequerBeginsPaperAtTheLeftEdge) {
     auto w = testing::make_host(Circuit::DOCKS);
-    Scenery().start_marks(w->host);
+    MeshKit f;
+    Scenery{&f}.start_marks(w->host);
     auto squares = all_of<MeshInstance3D>(w->arena.get());
     ASSERT_EQ(squares.size(), 32u);
     auto colour_of = [](MeshInstance3D* m) {

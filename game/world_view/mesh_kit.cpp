@@ -1,27 +1,17 @@
-#include "game/models/model_kit.hpp"
+#include "game/world_view/mesh_kit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
 
-#include "engine/physics/collision_object3d.hpp"
-#include "engine/physics/collision_shape3d.hpp"
-#include "engine/physics/shape3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
+#include "game/models/solid_kit.hpp"
 
 namespace velkstra::game {
 
 namespace {
-
-// A basis whose y axis runs along `dir` (unit length), for rods and capsules.
-Basis basis_along(const Vector3& dir) {
-    const Vector3 y = dir;
-    const Vector3 helper = std::abs(y.y) < 0.99f ? Vector3::up() : Vector3::right();
-    const Vector3 x = helper.cross(y).normalized();
-    const Vector3 z = x.cross(y).normalized();
-    return Basis::from_columns(x, y, z);
-}
 
 // A merged mesh keeps the kind of its members, so merging again never folds a merged box group
 // into a merged cylinder group.
@@ -36,7 +26,7 @@ private:
 
 }  // namespace
 
-MaterialRef ModelKit::mat(Color color, double metal, double roughness, bool glow) {
+MaterialRef MeshKit::mat(Color color, double metal, double roughness, bool glow) {
     const MatKey key{color.r, color.g, color.b, color.a, metal, roughness, glow};
     auto found = materials_.find(key);
     if (found != materials_.end()) return found->second;
@@ -52,7 +42,7 @@ MaterialRef ModelKit::mat(Color color, double metal, double roughness, bool glow
     return m;
 }
 
-MaterialRef ModelKit::textured(Color color, double scale, double grain, double metal) {
+MaterialRef MeshKit::textured(Color color, double scale, double grain, double metal) {
     const SurfaceKey key{color.r, color.g, color.b, color.a, scale, grain, metal};
     auto found = surfaces_.find(key);
     if (found != surfaces_.end()) return found->second;
@@ -66,32 +56,26 @@ MaterialRef ModelKit::textured(Color color, double scale, double grain, double m
     return m;
 }
 
-MeshInstance3D* ModelKit::shape(Node* parent, MeshRef mesh, const Vector3& position, MaterialRef material) {
+MeshInstance3D* MeshKit::shape(Node* parent, MeshRef mesh, const Vector3& position, MaterialRef material) {
     auto* node = parent->emplace_child<MeshInstance3D>("MeshInstance3D", std::move(mesh));
     node->set_position(position);
     node->material_override = std::move(material);
     return node;
 }
 
-MeshInstance3D* ModelKit::box(Node* parent, const Vector3& size, const Vector3& position, Color color,
+MeshInstance3D* MeshKit::box(Node* parent, const Vector3& size, const Vector3& position, Color color,
                                   double metal) {
     return shape(parent, std::make_shared<BoxMesh>(size), position, mat(color, metal, metal > 0 ? 0.4 : 0.72));
 }
 
-CollisionShape3D* ModelKit::solid_box(Node* body, const Vector3& size, const Vector3& position) {
-    auto* collider = body->emplace_child<CollisionShape3D>("CollisionShape3D", BoxShape3D::make(size));
-    collider->set_position(position);
-    return collider;
-}
-
-MeshInstance3D* ModelKit::cylinder(Node* parent, double radius, double height, const Vector3& position,
+MeshInstance3D* MeshKit::cylinder(Node* parent, double radius, double height, const Vector3& position,
                                        Color color, double metal, int sides) {
     const float r = static_cast<float>(radius);
     auto mesh = std::make_shared<CylinderMesh>(r, r, static_cast<float>(height), std::max(3, sides));
     return shape(parent, std::move(mesh), position, mat(color, metal));
 }
 
-MeshInstance3D* ModelKit::quad(Node* parent, const Vector3& p0, const Vector3& p1, const Vector3& p2,
+MeshInstance3D* MeshKit::quad(Node* parent, const Vector3& p0, const Vector3& p1, const Vector3& p2,
                                    const Vector3& p3, Color color, double metal) {
     SurfaceArrays arrays;
     arrays.vertices = {p0, p1, p2, p0, p2, p3};
@@ -102,7 +86,7 @@ MeshInstance3D* ModelKit::quad(Node* parent, const Vector3& p0, const Vector3& p
     return shape(parent, std::move(mesh), Vector3::zero(), std::move(own));
 }
 
-void ModelKit::rod(Node* parent, const Vector3& a, const Vector3& b, double radius, Color color, bool collision) {
+void MeshKit::rod(Node* parent, const Vector3& a, const Vector3& b, double radius, Color color) {
     const Vector3 span = b - a;
     const float length = span.length();
     if (!(length > 1e-6f)) return;
@@ -111,11 +95,6 @@ void ModelKit::rod(Node* parent, const Vector3& a, const Vector3& b, double radi
     MeshInstance3D* node = shape(parent, std::make_shared<CylinderMesh>(r, r, length, 10), Vector3::zero(),
                                  mat(color, 0.18));
     node->set_transform(place);
-    if (collision && dynamic_cast<CollisionObject3D*>(parent) != nullptr) {
-        auto* collider = parent->emplace_child<CollisionShape3D>("CollisionShape3D",
-                                                                 CapsuleShape3D::make(r, length + 2.0f * r));
-        collider->set_transform(place);
-    }
 }
 
 namespace {
@@ -249,11 +228,6 @@ std::vector<Vector3> mesh_points(const Mesh& mesh, const Transform3D& xform) {
         for (const Vector3& v : a->vertices) points.push_back(xform.xform(v));
     }
     return points;
-}
-
-std::vector<Vector3> cylinder_points(float top_radius, float bottom_radius, float height, int sides,
-                                     const Transform3D& xform) {
-    return mesh_points(CylinderMesh(top_radius, bottom_radius, height, sides), xform);
 }
 
 }  // namespace velkstra::game

@@ -1,19 +1,22 @@
-#include "game/models/model_kit.hpp"
+#include "game/world_view/mesh_kit.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
+#include "game/models/solid_kit.hpp"
 
 namespace velkstra::game {
 namespace {
 
 const Color RED(0.8f, 0.1f, 0.1f);
 
-TEST(WorldModelFactory, EqualLooksShareOneMaterialAndVariantsDoNot) {
-    ModelKit f;
+TEST(MeshKit, EqualLooksShareOneMaterialAndVariantsDoNot) {
+    MeshKit f;
     EXPECT_EQ(f.mat(RED, 0, 0.65), f.mat(RED, 0, 0.65));
     EXPECT_NE(f.mat(RED, 0, 0.65), f.mat(RED, 0, 0.5));
     EXPECT_NE(f.mat(RED, 0, 0.65), f.mat(RED, 0, 0.65, true));
@@ -34,26 +37,45 @@ TEST(WorldModelFactory, EqualLooksShareOneMaterialAndVariantsDoNot) {
     EXPECT_EQ(f.mat(RED, 0, 0.28)->cull_mode, CullMode::Back);
 }
 
-TEST(WorldModelFactory, RodWithCollisionAddsACapsuleAlongItsAxisOnlyOnABody) {
-    ModelKit f;
-    StaticBody3D body;
-    f.rod(&body, {0, 0, 0}, {0, 0, 2}, 0.1, RED, true);
-    auto shapes = body.shape_nodes();
-    ASSERT_EQ(shapes.size(), 1u);
-    auto capsule = std::dynamic_pointer_cast<CapsuleShape3D>(shapes[0]->shape());
-    ASSERT_TRUE(capsule);
-    EXPECT_NEAR(capsule->height(), 2.2f, 1e-5);
-    const Vector3 axis = shapes[0]->transform().basis.y();
-    EXPECT_NEAR(std::abs(axis.z), 1.0f, 1e-5);
-    EXPECT_NEAR(shapes[0]->transform().origin.z, 1.0f, 1e-5);
-
-    Node3D plain;
-    f.rod(&plain, {0, 0, 0}, {0, 0, 2}, 0.1, RED, true);
-    EXPECT_EQ(plain.child_count(), 1);  // the mesh alone
+TEST(MeshKit, MaterialsAreSharedByKeyAndAGlowEmits) {
+    MeshKit factory;
+    const Color red(1, 0, 0);
+    EXPECT_EQ(factory.mat(red), factory.mat(red));
+    EXPECT_NE(factory.mat(red), factory.mat(red, 0.0, 0.4));
+    EXPECT_NE(factory.mat(red), factory.mat(red, 0.0, 0.65, true));
+    const auto glowing = std::dynamic_pointer_cast<StandardMaterial3D>(factory.mat(red, 0.0, 0.65, true));
+    ASSERT_TRUE(glowing);
+    EXPECT_TRUE(glowing->emission_enabled);
+    EXPECT_EQ(factory.material_count(), 3u);
 }
 
-TEST(WorldModelFactory, MergeJoinsSameMaterialAndKindOnly) {
-    ModelKit f;
+// The kit draws only: a rod on a collision body stays a mesh, placed along its axis, and the
+// body gains no collider (the solids are the builders').
+TEST(MeshKit, RodIsAMeshAlongItsAxisAndNeverACollider) {
+    MeshKit f;
+    StaticBody3D body;
+    f.rod(&body, {0, 0, 0}, {0, 0, 2}, 0.1, RED);
+    EXPECT_TRUE(body.shape_nodes().empty());
+    ASSERT_EQ(body.child_count(), 1);
+    auto* mesh = dynamic_cast<MeshInstance3D*>(body.child(0));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_NEAR(std::abs(mesh->transform().basis.y().z), 1.0f, 1e-5);
+    EXPECT_NEAR(mesh->transform().origin.z, 1.0f, 1e-5);
+    EXPECT_NEAR(mesh->mesh->aabb().size.y, 2.0f, 1e-5);
+}
+
+// A hull cut from cylinder_points is the drawn cylinder's: the same corners in the same order,
+// for any sides (a count under three draws three).
+TEST(MeshKit, CylinderPointsAreTheDrawnCylindersCorners) {
+    const Transform3D place(Basis::from_yaw(0.7f), Vector3(3, 1, -2));
+    for (int sides : {1, 3, 8, 20}) {
+        const CylinderMesh drawn(0.4f, 1.3f, 2.5f, sides);
+        EXPECT_EQ(cylinder_points(0.4f, 1.3f, 2.5f, sides, place), mesh_points(drawn, place)) << sides << " sides";
+    }
+}
+
+TEST(MeshKit, MergeJoinsSameMaterialAndKindOnly) {
+    MeshKit f;
     Node3D root;
     f.box(&root, {1, 1, 1}, {0, 0, 0}, RED);
     f.box(&root, {2, 1, 1}, {5, 0, 0}, RED);
@@ -93,8 +115,8 @@ TEST(WorldModelFactory, MergeJoinsSameMaterialAndKindOnly) {
 
 // Folding plain colours: boxes that differ only in colour become one vertex-coloured mesh that
 // paints each member its own colour; a glowing box and a box of other roughness stay apart.
-TEST(WorldModelFactory, FoldingPlainColoursPaintsEachMemberInOneMesh) {
-    ModelKit f;
+TEST(MeshKit, FoldingPlainColoursPaintsEachMemberInOneMesh) {
+    MeshKit f;
     Node3D root;
     const Color blue(0.1f, 0.2f, 0.9f);
     f.box(&root, {1, 1, 1}, {0, 0, 0}, RED);

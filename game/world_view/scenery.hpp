@@ -16,7 +16,7 @@ class Node3D;
 
 namespace velkstra::game {
 
-class ModelKit;
+class MeshKit;
 struct WorldHost;
 
 namespace palette {
@@ -33,7 +33,7 @@ public:
     static constexpr const char* FONT = "fonts/BarlowCondensed-ExtraBold.ttf";
     static constexpr int FONT_SIZE = 72;
 
-    ModelKit* factory = nullptr;
+    MeshKit* factory = nullptr;
     Node3D* arena = nullptr;
 
     // Metres per font pixel for `text` on a board `width` wide: 45 font pixels per character fit
@@ -45,14 +45,14 @@ public:
     // The board, stripe and text of a sign `width` wide in its root `sign`.
     void signboard_face(Node3D& sign, const std::string& text, double width);
     Node3D* container(const Vector3& at, Color color, double angle = 0.0, const std::string& code = "QZ / 01");
-    // The start chequer at station 12.8 across the road; takes factory and arena from the host.
+    // The start chequer at station 12.8 across the road; takes the arena from the host.
     void start_marks(WorldHost& host);
     // The chequer on the start line (station 0): 20 × 2 squares of 0.75 m from 7.5 m left of the
-    // centre line, `thickness` thick, `lift` above the road along its up axis. Takes factory and
-    // arena from the host.
+    // centre line, `thickness` thick, `lift` above the road along its up axis. Takes the arena
+    // from the host.
     void start_line(WorldHost& host, double thickness, double lift);
     // The two chalk side lines of each of the six grid slots, 0.45 m under the slot pose; none
-    // when the host offers no grid poses. Takes factory and arena from the host.
+    // when the host offers no grid poses. Takes the arena from the host.
     void grid_lines(WorldHost& host);
 };
 

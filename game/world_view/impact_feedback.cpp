@@ -1,4 +1,4 @@
-#include "game/world/impact_feedback.hpp"
+#include "game/world_view/impact_feedback.hpp"
 
 #include <algorithm>
 #include <cmath>
