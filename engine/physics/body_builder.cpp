@@ -106,6 +106,7 @@ std::unique_ptr<MergedSoup> merge_soups(const std::vector<Part>& parts) {
             merged->part_built.push_back(p.built.get());
         }
     }
+    premake_soup_box(*merged->arrays);
     merged->shape = std::make_unique<btBvhTriangleMeshShape>(merged->arrays.get(), true, false);
     SoupKey key;
     for (const Part& p : parts)

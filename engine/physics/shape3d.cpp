@@ -191,6 +191,7 @@ std::shared_ptr<BuiltShape> ConcavePolygonShape3D::build() const {
     if (kept == 0) return nullptr;
     auto built = std::make_shared<BuiltShape>();
     // The tree is built on first use (with_tree): a soup merged into its body's mesh never needs one.
+    physics_detail::premake_soup_box(*mesh);
     auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, false);
     built->shape = std::move(shape);
     built->mesh = std::move(mesh);

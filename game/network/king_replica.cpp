@@ -139,13 +139,23 @@ Record KingReplica::auxiliary(const KingRound& scene, std::int64_t epoch, std::i
 
 Record KingReplica::auxiliary_change(const Record& aux, Record& sent) {
     if (!sent.is_object()) sent = Record::object();
+    // How many more records each field still goes in unchanged: realtime, a record may be lost,
+    // and a guest that lost the one change of a field would hold the old one until the next.
+    // (Kept beside the fields; `sent` is an ordered object, so no reference into it is held.)
+    if (!sent.contains("copies") || !sent["copies"].is_object()) sent["copies"] = Record::object();
     Record out = aux;
     for (const char* name : {"match", "events", "audio_events"}) {
         const auto it = aux.find(name);
         if (it == aux.end()) continue;
         const auto before = sent.find(name);
-        if (before != sent.end() && *before == *it) out.erase(name);
-        else sent[name] = *it;
+        if (before == sent.end() || *before != *it) {
+            sent[name] = *it;
+            sent["copies"][name] = AUXILIARY_COPIES - 1;
+            continue;
+        }
+        const std::int64_t left = sent["copies"].value(name, std::int64_t{0});
+        if (left > 0) sent["copies"][name] = left - 1;
+        else out.erase(name);
     }
     return out;
 }

@@ -10,7 +10,8 @@
 //   "race_aux" {epoch, tick, match,      every 0.2 s: the match state (scores, phase, rows of the
 //               events, audio_events}    last round), the award events and the relayed sound
 //                                        cues, realtime. Online, each of the three only when it
-//                                        changed (a guest keeps the last one it was given)
+//                                        changed and in the record after (a guest keeps the
+//                                        last one it was given; one record may be lost)
 //
 // Online, the realtime snapshots travel packed: "packed" in place of "state", "corrections" and
 // "hold_states", one flat list of whole numbers
@@ -52,12 +53,15 @@ public:
     static Record snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full,
                            const Record& audio_events = Record());
     static Record auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick, const Record& audio_events = Record());
+    /// The records a changed field of race_aux goes in, the one that changed it first: one of
+    /// them may be lost and the guest still holds the change 0.2 s later.
+    static constexpr int AUXILIARY_COPIES = 2;
     /// The auxiliary record `aux` as it goes to guests that hold what `sent` holds (the fields of
     /// the records sent before): its epoch and tick, and its match state, award events and
-    /// relayed cues only where they differ from those, which `sent` then takes. An empty `sent`
-    /// (a new round) lets everything through. The match state weighs kilobytes (the last round's
-    /// telemetry) and changes a few times a round; five copies a second cost a phone's downstream
-    /// more than its snapshots.
+    /// relayed cues only where they differ from those, which `sent` then takes, and again in the
+    /// next records up to AUXILIARY_COPIES in all. An empty `sent` (a new round) lets everything
+    /// through. The match state weighs kilobytes (the last round's telemetry) and changes a few
+    /// times a round; five copies a second cost a phone's downstream more than its snapshots.
     static Record auxiliary_change(const Record& aux, Record& sent);
     // Each seat's hold display state (hold_state values), as the badges show it.
     static Record hold_states(const KingRound& scene);

@@ -90,6 +90,14 @@ struct MergedSoup {
 // mesh with the very same triangles, or else a new one, kept for the next (soup_tree_cache.cpp).
 // `key` names the triangles: the merged soups' keys and placements in order.
 std::shared_ptr<btOptimizedBvh> give_soup_tree(btBvhTriangleMeshShape& shape, const SoupKey& key);
+// Gives a triangle mesh, before a shape is made over it, the box the shape would otherwise find
+// with six searches over every triangle: the same box, in one pass (soup_tree_cache.cpp). A mesh
+// with a vertex too far for those searches keeps none, and its shape searches as before.
+void premake_soup_box(const btTriangleIndexVertexArray& mesh);
+// The quantised tree Bullet's btOptimizedBvh::build makes of `triangles` within that box, node for
+// node, made several times faster (soup_tree_cache.cpp); null for a mesh without triangles.
+std::shared_ptr<btOptimizedBvh> build_soup_tree(btStridingMeshInterface& triangles, const btVector3& aabb_min,
+                                                const btVector3& aabb_max);
 // The key of a mesh merged from soups, each with its placement, in this order.
 void add_to_merged_key(SoupKey& merged, const SoupKey& soup, const Transform3D& placement);
 // How many such trees the process has built, for the tests.

@@ -492,21 +492,24 @@ TEST(KingReplica, MalformedHoldStatesEventsAndCuesAreRefused) {
     EXPECT_TRUE(replica.cues.empty());
 }
 
-// Online, race_aux carries the match state, the award events and the relayed cues only when they
-// changed; a guest keeps what it was given last, so every record of the round leaves it holding
-// the host's current ones.
+// Online, race_aux carries the match state, the award events and the relayed cues when they
+// changed and in the record after (a lost record costs no change); a guest keeps what it was
+// given last, so every record of the round leaves it holding the host's current ones.
 TEST(KingReplica, AGuestHoldsWhatTheAuxiliaryRecordsLeaveOutAsUnchanged) {
     Racing host;
     KingGuestReplica guest = guest_replica();
     Record sent = Record::object();
     const Record cue{{"id", 5}, {"driver", 1}, {"cue", "impact_light_02"}};
     const Record match = host.scene->round().match_info().to_record();
+    const auto aux = [&](std::int64_t tick, const Record& cues) { return KingReplica::auxiliary(host.scene->round(), 1, tick, cues); };
 
-    const Record first = KingReplica::auxiliary_change(KingReplica::auxiliary(host.scene->round(), 1, 10, Record::array({cue})), sent);
+    const Record first = KingReplica::auxiliary_change(aux(10, Record::array({cue})), sent);
     for (const char* name : {"match", "events", "audio_events"}) EXPECT_TRUE(first.contains(name)) << "a round's first record: " << name;
     ASSERT_TRUE(guest.receive_aux(first));
+    EXPECT_EQ(KingReplica::auxiliary_change(aux(15, Record::array({cue})), sent), aux(15, Record::array({cue})))
+        << "the record after a change carries it again";
 
-    const Record same = KingReplica::auxiliary_change(KingReplica::auxiliary(host.scene->round(), 1, 20, Record::array({cue})), sent);
+    const Record same = KingReplica::auxiliary_change(aux(20, Record::array({cue})), sent);
     EXPECT_EQ(same, (Record{{"type", "race_aux"}, {"epoch", 1}, {"tick", 20}})) << "nothing changed: only the record's place";
     ASSERT_TRUE(guest.receive_aux(same));
     EXPECT_EQ(guest.match, match);
@@ -514,16 +517,21 @@ TEST(KingReplica, AGuestHoldsWhatTheAuxiliaryRecordsLeaveOutAsUnchanged) {
     EXPECT_EQ(guest.cues.size(), 1u) << "no cue list, nothing queued again";
     EXPECT_EQ(guest.auxiliary_tick, 20);
 
-    // The match state moves on (a round won) and a cue comes: those two travel, the events not.
-    Record later = KingReplica::auxiliary(host.scene->round(), 1, 30, Record::array({cue, Record{{"id", 6}, {"driver", 2}, {"cue", "impact_medium_01"}}}));
+    // The match state moves on (a round won) and a cue comes: those two travel, twice, the events not.
+    Record later = aux(30, Record::array({cue, Record{{"id", 6}, {"driver", 2}, {"cue", "impact_medium_01"}}}));
     later["match"]["round_winner"] = 2;
-    const Record changed = KingReplica::auxiliary_change(later, sent);
-    EXPECT_TRUE(changed.contains("match"));
-    EXPECT_TRUE(changed.contains("audio_events"));
-    EXPECT_FALSE(changed.contains("events"));
-    ASSERT_TRUE(guest.receive_aux(changed));
+    for (const std::int64_t tick : {30, 35}) {
+        later["tick"] = tick;
+        const Record changed = KingReplica::auxiliary_change(later, sent);
+        EXPECT_TRUE(changed.contains("match")) << tick;
+        EXPECT_TRUE(changed.contains("audio_events")) << tick;
+        EXPECT_FALSE(changed.contains("events")) << tick;
+        ASSERT_TRUE(guest.receive_aux(changed));
+    }
     EXPECT_EQ(guest.match, later["match"]);
-    EXPECT_EQ(guest.cues.size(), 2u);
+    EXPECT_EQ(guest.cues.size(), 3u) << "each list that came is queued (the scene plays a cue once by its id)";
+    later["tick"] = 40;
+    EXPECT_FALSE(KingReplica::auxiliary_change(later, sent).contains("match")) << "two copies, then none";
 
     // A new round empties what was sent: its first record carries everything again.
     sent = Record::object();

@@ -198,12 +198,18 @@ TEST(ServerInstance, AReservedPlayerIsWelcomedAndTheMatchStartsAfterTheFillDelay
     EXPECT_TRUE(auxes.front()["audio_events"].is_array());
     EXPECT_TRUE(auxes.front()["match"].is_object());
     KingGuestReplica guest;
-    int with_match = 0;
+    int with_match = 0, same_in_a_row = 0;
+    Record last_match;
     for (const Record& a : auxes) {
         with_match += a.contains("match") ? 1 : 0;
+        if (a.contains("match")) {
+            same_in_a_row = a["match"] == last_match ? same_in_a_row + 1 : 0;
+            last_match = a["match"];
+            EXPECT_LE(same_in_a_row, 1) << "the match state went out a third time without changing";
+        }
         EXPECT_TRUE(guest.receive_aux(a));
     }
-    EXPECT_LE(with_match, 3) << "the match state went out again without changing";
+    EXPECT_LE(with_match, 6) << "the match state went out again without changing";
     EXPECT_EQ(guest.match, run.host()->scene()->match_info().to_record());
     // The realtime ones travel packed, and read back as the room's form.
     const Record last = run.to("pid-0", "snapshot").back();
@@ -345,6 +351,54 @@ TEST(ServerInstance, ACompleteMatchSendsItsResultAndReportsItOnce) {
     run.server->stop();
     EXPECT_TRUE(run.tree.quit_requested());
     EXPECT_EQ(run.tree.exit_code(), 0);
+}
+
+// The realtime link may lose a race_aux: whichever single records are lost, the change one of
+// them carried reaches the phone in the next, and after each record that arrives the phone
+// holds what one that lost none holds.
+TEST(ServerInstance, ARaceAuxChangeLandsThoughTheRecordCarryingItIsLost) {
+    ServerRun run(king_job(2, 6));
+    run.hello("pid-0");
+    ASSERT_GT(run.step_until(240.0, [&] { return !run.reports.empty(); }, [&] { run.play("pid-0"); }), 0.0);
+    const std::vector<Record> auxes = run.to("pid-0", "race_aux");
+    ASSERT_GT(auxes.size(), 100u);
+
+    // A phone follows each round with a mirror of its own.
+    const auto new_round = [&](std::size_t i) { return i == 0 || auxes[i]["epoch"] != auxes[i - 1]["epoch"]; };
+
+    // What a phone that lost nothing holds after each record.
+    std::vector<std::pair<Record, Record>> whole;
+    KingGuestReplica all;
+    for (std::size_t i = 0; i < auxes.size(); ++i) {
+        if (new_round(i)) all = KingGuestReplica();
+        ASSERT_TRUE(all.receive_aux(auxes[i])) << i;
+        whole.emplace_back(all.match, all.events);
+    }
+    const auto changes_at = [&](std::size_t i) { return new_round(i) || whole[i] != whole[i - 1]; };
+    std::size_t changes = 0;
+    for (std::size_t i = 0; i < auxes.size(); ++i) changes += changes_at(i) ? 1 : 0;
+    ASSERT_GE(changes, 4u) << "the match state and the awards move on";
+
+    struct Loss {
+        const char* name;
+        std::function<bool(std::size_t)> lost;
+    };
+    const Loss losses[] = {
+        {"the first record of each change", changes_at},
+        {"every other one, the first included", [](std::size_t i) { return i % 2 == 0; }},
+        {"every other one, from the second", [](std::size_t i) { return i % 2 == 1; }},
+        {"one in three", [](std::size_t i) { return i % 3 == 1; }},
+    };
+    for (const Loss& loss : losses) {
+        KingGuestReplica phone;
+        for (std::size_t i = 0; i < auxes.size(); ++i) {
+            if (new_round(i)) phone = KingGuestReplica();
+            if (loss.lost(i)) continue;
+            ASSERT_TRUE(phone.receive_aux(auxes[i])) << loss.name << ", record " << i;
+            EXPECT_EQ(phone.match, whole[i].first) << loss.name << ", record " << i;
+            EXPECT_EQ(phone.events, whole[i].second) << loss.name << ", record " << i;
+        }
+    }
 }
 
 TEST(ServerInstance, BetweenRoundsTheNextBeginsWhenEveryoneAsksOrAfterEightSeconds) {
@@ -583,7 +637,7 @@ TEST(ServerInstance, TheKingHostsWireTextsArePinned) {
         {"begin", 1, "3bec7c587059e8b583ddff75a4d43a3fa1cab1611db6ba31b60c1452a58c61ee"},
         {"go", 1, "d8ad2e886223dea294492db2ca7bb742593a8b0b106400bd2ab5051bf90bf57a"},
         {"snapshot", 1581, "7f922d490bb175a83e57fd12525612d89268c02d4aacfe0758554e208512543a"},
-        {"race_aux", 263, "7a7b945d0c9662ba56c4db0b6886020416d31115e816cc521c6ffa849c7378ef"},
+        {"race_aux", 263, "478a0410ceb3da30973dc69f670c726f5d60e7df3c5f2b62bc5040fa1b858581"},
         {"result", 6, "86dc4f3efe68e5f5328cb228631d6f119942c203e5240eabfb5d900e9556860e"},
         {"heartbeat", 58, "72bc8a65a708f19b20b48831fe962b0705880c17bb9a21b390ceea3bdd11aaf6"},
         {"pong", 361, "7fd458bfe473b8e89b3b5f2a008dd61d89849e2d10144f37b099c5e17e307092"},

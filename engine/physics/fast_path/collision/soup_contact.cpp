@@ -840,6 +840,10 @@ SoupContacts::~SoupContacts() = default;
 
 btDefaultCollisionConstructionInfo SoupContacts::configuration() {
     btDefaultCollisionConstructionInfo info;
+    // Bullet's pools of 4096 each touch 6 MB at every world's start; a six-car round peaks near
+    // 160 of each. Past the pool, Bullet allocates one by one, as it does anyway.
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
     info.m_customCollisionAlgorithmMaxElementSize =
         std::max({static_cast<int>(sizeof(SoupContactAlgorithm)), static_cast<int>(sizeof(SoupCompoundAlgorithm)),
                   CompoundPairs::algorithm_size(), ApartConvexPairs::algorithm_size()});
