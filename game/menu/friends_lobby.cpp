@@ -648,12 +648,12 @@ void FriendsLobby::build_room() {
 
 void FriendsLobby::draw_requests() {
     Record drawn = Record::object();
-    for (const auto& [peer, request] : session->pending) drawn[peer] = request.profile;
+    for (const auto& [peer, request] : session->host().requests()) drawn[peer] = request.profile;
     const std::string key = drawn.dump();
     if (key != requests_key_) {
         requests_key_ = key;
         for (int i = request_list->child_count() - 1; i >= 0; --i) retire(request_list->child(i));
-        for (const auto& [peer, request] : session->pending) {
+        for (const auto& [peer, request] : session->host().requests()) {
             auto* row = request_list->add(std::make_unique<HBoxContainer>("JoinRequest"));
             row->separation = 10;
             const std::string name = room_schema::clean_text(request.profile.value("name", "Pilote"), 18);
@@ -675,7 +675,7 @@ void FriendsLobby::draw_requests() {
     }
     // The local host meets its requests first, right under the options line; elsewhere they
     // follow the roster and take the free height.
-    const int rows = static_cast<int>(session->pending.size());
+    const int rows = static_cast<int>(session->host().requests().size());
     if (mode == "local") {
         body->move_child(request_scroll, options_line->index_in_parent() + 1);
         request_scroll->set_visible(session->is_host && rows > 0);

@@ -139,7 +139,7 @@ void RoomSession::mode_racing() {
     phase = Phase::Racing;
     preparation.complete(preparation_token, "start");
     status = "Partie en cours.";
-    show("race");
+    show(RoomView::Race);
     changed.emit();
 }
 
@@ -150,7 +150,7 @@ void RoomSession::mode_finished(const Record& packet) {
     kept.erase("snapshot");
     kept.erase("history");
     mode_result_rounds_.push_back(kept);
-    show("result");
+    show(RoomView::Result);
     changed.emit();
 }
 
@@ -168,8 +168,7 @@ void RoomSession::send_mode_packet(const std::string& pid, const Record& packet,
     if (pid == MatchTransport::SERVER) {
         link = transport->host_id();
     } else if (is_host) {
-        const auto it = peers.find(pid);
-        if (it != peers.end()) link = it->second;
+        if (host_.linked(pid)) link = host_.link_of(pid);
     }
     if (link.empty()) return;
     transport->send_to(link, Record{{"type", "mode_packet"}, {"epoch", epoch}, {"packet", packet}}, reliable);
@@ -199,7 +198,7 @@ void RoomSession::start_match() {
     preparation.complete(preparation_token, "players");
     preparation.complete(preparation_token, "launch");
     std::vector<std::string> waiting;
-    for (const auto& [peer, request] : pending) waiting.push_back(peer);
+    for (const auto& [peer, request] : host_.requests()) waiting.push_back(peer);
     for (const auto& peer : waiting) reject(peer, "La course commence. Rejoins la prochaine partie.");
     in_match = true;
     result_epoch = -1;
@@ -227,8 +226,8 @@ void RoomSession::prepare_round() {
     if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
     ++epoch;
     preparation.complete(preparation_token, "loading");
-    host_.king.begin(epoch);
-    host_.presence.new_round();  // the host's own seat counts as loaded
+    host_.king().begin(epoch);
+    host_.presence().new_round();  // the host's own seat counts as loaded
     paused = false;
     phase = Phase::Loading;
     loading_started_ = now();
@@ -239,7 +238,7 @@ void RoomSession::prepare_round() {
     status = "Chargement des circuits sur les téléphones…";
     const Record begin = begin_message();
     broadcast(begin);
-    show("loading");
+    show(RoomView::Loading);
     changed.emit();
     if (mode_round()) {
         start_mode_round(begin, true);
@@ -281,13 +280,13 @@ void RoomSession::apply_result(const Record& message) {
     if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch || result_epoch == epoch) return;
     // The host's record is checked whole before any of it reaches the scene.
     if (!valid_result(message, options)) return;
-    if (scene && !guest_.king_mirror.take_result(*scene, message, now())) return;
+    if (scene && !guest_.king_mirror().take_result(*scene, message, now())) return;
     result_epoch = epoch;
     phase = Phase::Result;
     clear_controls();
     // The guest's own results screen, which credits its own pilot, as the host's scene did.
     if (present_result) call_scene([this] { present_result(); });
-    show("result");
+    show(RoomView::Result);
     cache_result(message);
 }
 
@@ -303,8 +302,8 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     in_match = false;
     paused = false;
     phase = Phase::Lobby;
-    host_.king.forget_inputs();
-    guest_.king_mirror.clear();
+    host_.king().forget_inputs();
+    guest_.king_mirror().clear();
     quit_scene_match(lan_policy_generation_ < 0 || profiles::active() == reward_profile_id);
     for (auto& m : members)
         if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;
@@ -312,7 +311,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     preparation.complete(preparation_token, "room");
     if (!is_host && member_index(local_pid) >= 0) preparation.complete(preparation_token, "admission");
     status = reason;
-    show("lobby");
+    show(RoomView::Lobby);
     if (is_host) broadcast_room();
     changed.emit();
 }

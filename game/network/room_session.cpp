@@ -40,36 +40,33 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     PrivateRoomLink::install();
     auto made = std::make_unique<RoomTransport>();
     transport = add(std::move(made));
-    guest_.king_mirror.replica().form = &KingReplica::packed_form();
-    guest_.king_mirror.replica().snapshot_age = [this](double age_ms) { transport->traffic.sample("snapshot_age_ms", age_ms); };
+    guest_.king_mirror().replica().form = &KingReplica::packed_form();
+    guest_.king_mirror().replica().snapshot_age = [this](double age_ms) { transport->traffic.sample("snapshot_age_ms", age_ms); };
     transport->set_process_priority(-60);
     transport->connected.connect([this](std::string peer, std::string host, std::string key) { on_connected(peer, host, key); });
     transport->received.connect([this](std::string sender, Record message) { on_received(sender, message); });
     transport->peer_left.connect([this](std::string peer) { on_peer_left(peer); });
     transport->failed.connect([this](std::string reason) { on_failed(reason); });
     changed.connect([this] { refresh_preparation(); });
-    host_.king_link.local = [this] { return local_pid; };
-    host_.king_link.link_of = [this](const std::string& pid) {
-        const auto it = peers.find(pid);
-        return it == peers.end() ? std::string() : it->second;
-    };
-    host_.king_link.send_one = [this](const std::string& link, const Record& message, bool reliable) { transport->send_to(link, message, reliable); };
-    host_.king_link.send_batch = [this](const std::vector<std::string>& links, const Record& message, bool reliable) {
+    host_.king_link().local = [this] { return local_pid; };
+    host_.king_link().link_of = [this](const std::string& pid) { return host_.link_of(pid); };
+    host_.king_link().send_one = [this](const std::string& link, const Record& message, bool reliable) { transport->send_to(link, message, reliable); };
+    host_.king_link().send_batch = [this](const std::vector<std::string>& links, const Record& message, bool reliable) {
         transport->send_many(links, message, reliable);
     };
-    host_.king_link.flush = [this] { transport->flush_realtime(); };
-    host_.king.clock = [this] { return now(); };
+    host_.king_link().flush = [this] { transport->flush_realtime(); };
+    host_.king().clock = [this] { return now(); };
     // The connected guests, in seat order, as the room's own broadcasts reach them.
-    host_.king.recipients = [this] {
+    host_.king().recipients = [this] {
         std::vector<std::string> to;
         for (const auto& m : members) {
             const std::string pid = m.value("pid", "");
-            if (pid != local_pid && m.value("connected", false) && peers.count(pid)) to.push_back(pid);
+            if (pid != local_pid && m.value("connected", false) && host_.linked(pid)) to.push_back(pid);
         }
         return to;
     };
-    host_.king.result_message = [this] { return result_message(); };
-    host_.king.observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record* {
+    host_.king().result_message = [this] { return result_message(); };
+    host_.king().observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record* {
         heard = observe_cues ? observe_cues(cars) : Record::array();
         return &heard;
     };
@@ -105,7 +102,7 @@ void RoomSession::exit_tree() {}
 void RoomSession::process(double delta) { frame(delta); }
 void RoomSession::physics_process(double delta) { step(delta); }
 
-void RoomSession::show(const std::string& view) const {
+void RoomSession::show(RoomView view) const {
     if (show_view) show_view(view);
 }
 
@@ -249,8 +246,8 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
         changed.emit();
         return;
     }
-    host_.address = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
-    endpoint_ = host_.address + ":" + std::to_string(port);
+    host_.set_address(address.empty() ? local_address(net::local_ipv4_addresses()) : address);
+    endpoint_ = host_.address() + ":" + std::to_string(port);
     const std::string bind = address.empty() ? "0.0.0.0" : address;
     if (transport->host_local(port, secret, bind) != Status::Ok) {
         on_failed("Impossible d’ouvrir le salon sécurisé. Vérifie le réseau et réessaie.");
@@ -293,7 +290,7 @@ void RoomSession::join_room(const std::string& code, const Record& profile) {
     endpoint_ = parsed.value("endpoint", "");
     secret = parsed.value("key", "");
     status = "Connexion au salon…";
-    guest_.last_host_packet = now();
+    guest_.heard(now());
     connect_guest();
     changed.emit();
 }
@@ -339,8 +336,7 @@ void RoomSession::leave(const std::string& reason) {
     in_match = false;
     paused = false;
     phase = Phase::Closed;
-    guest_.retry_until = 0.0;
-    guest_.needs_resume = false;
+    guest_.clear();
     // One poll of the link puts the farewell on the wire before the close drops its queue;
     // whatever that poll brings in finds the room closed.
     if (was_active) transport->update();
@@ -349,13 +345,7 @@ void RoomSession::leave(const std::string& reason) {
     if (was_lan && clear_lan_invitation) clear_lan_invitation();
     const bool same_pilot = !was_lan || profiles::active() == reward_profile_id;
     members = Record::array();
-    host_.dropping.clear();
-    peers.clear();
-    host_.resume_keys.clear();
-    pending.clear();
-    host_.king.forget_inputs();
-    host_.presence.clear();
-    host_.packet_rates.clear();
+    host_.clear();
     lan_policy_generation_ = -1;
     resume_token.clear();
     local_pid.clear();
@@ -363,15 +353,15 @@ void RoomSession::leave(const std::string& reason) {
     secret.clear();
     epoch = 0;
     result_epoch = -1;
-    guest_.king_mirror.clear();
+    guest_.king_mirror().clear();
     quit_scene_match(same_pilot);
     if (reason.empty()) {
         // What the room said ("Salon ouvert…") left with it.
         status.clear();
-        show("garage");
+        show(RoomView::Garage);
     } else {
         status = room_schema::clean_text(reason, 200);
-        show("lobby");
+        show(RoomView::Lobby);
     }
     (void)was_active;
     changed.emit();
@@ -398,7 +388,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
             return;
         }
         // Port 0 asks the system for a free port: the invitation names the one it gave.
-        if (transport->link()) endpoint_ = host_.address + ":" + std::to_string(transport->link()->port());
+        if (transport->link()) endpoint_ = host_.address() + ":" + std::to_string(transport->link()->port());
         invitation = transport->local_invitation(endpoint_);
         phase = Phase::Lobby;
         status = "Salon ouvert. Tes amis peuvent le voir et le rejoindre depuis le menu local.";
@@ -407,7 +397,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
     }
     (void)peer;
     (void)host;
-    guest_.last_host_packet = now();
+    guest_.heard(now());
     Record hello{{"type", "hello"}, {"protocol", protocol::VERSION}, {"build", build_tag}, {"profile", my_profile}, {"resume", resume_token}};
     // An online room has no pairing: the invitation's key proves the guest was invited.
     if (!lan()) hello["key"] = secret;
@@ -417,7 +407,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
 }
 
 bool RoomSession::rate_allows(const std::string& peer) {
-    return host_.packet_rates.allows(peer, now());
+    return host_.packet_rates().allows(peer, now());
 }
 
 void RoomSession::on_received(const std::string& sender, const Record& message) {
@@ -432,7 +422,7 @@ void RoomSession::on_peer_left(const std::string& peer) {
         host_peer_left(peer);
         return;
     }
-    host_.packet_rates.forget(peer);
+    host_.packet_rates().forget(peer);
     if (peer == transport->host_id() || peer == "1") on_failed("L’hôte est déconnecté.");
 }
 
@@ -444,9 +434,7 @@ void RoomSession::on_failed(const std::string& reason) {
     }
     preparation.fail(preparation_token, reason);
     if (!is_host && !resume_token.empty()) {
-        guest_.needs_resume = true;
-        if (guest_.retry_until <= 0.0) guest_.retry_until = now() + 15.0;
-        guest_.retry_at = now() + 1.0;
+        guest_.lost_link(now());
         transport->close(true);
         clear_controls();
         status = "Reconnexion en cours… (15 s maximum)";
@@ -466,11 +454,8 @@ void RoomSession::frame(double delta) {
         return;
     }
     update_discovery();
-    if (!guest_.deferred_begin.is_null()) {
-        const Record message = std::move(guest_.deferred_begin);
-        guest_.deferred_begin = Record();
-        if (active && guest_.deferred_token == preparation_token && !preparation.cancelled) begin_guest(message);
-    }
+    if (const std::optional<Record> begin = guest_.take_deferred(preparation_token); begin && active && !preparation.cancelled)
+        begin_guest(*begin);
     if (!active) return;
     if (is_host) host_frame(delta);
     else guest_frame(delta);
@@ -526,11 +511,7 @@ int RoomSession::member_index(const std::string& pid) const {
     return -1;
 }
 
-std::string RoomSession::pid_for_peer(const std::string& peer) const {
-    for (const auto& [pid, p] : peers)
-        if (p == peer) return pid;
-    return "";
-}
+std::string RoomSession::pid_for_peer(const std::string& peer) const { return host_.member_on(peer); }
 
 int RoomSession::local_slot() const { return std::max(0, member_index(local_pid)); }
 

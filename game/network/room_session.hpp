@@ -1,12 +1,14 @@
 // Room session: the one object that owns a friends room on this phone, from its creation or join
 // until it ends. One phone, the host, simulates the round and is its only authority; up to five
 // guests send their controls and draw what the host sends. The same object runs on both sides;
-// `is_host` picks the branch of every operation. What only one side holds is that side's private
-// part (`HostPart`, `GuestPart`); the public state is the room's, read by the lobby and the scene.
+// `is_host` picks the branch of every operation. What only one side holds is that side's own
+// object, its state private (`RoomHost`: requests, links, keys, presence, the King authority;
+// `RoomGuest`: the host's silence, the reconnection window, the King mirror); the public state is
+// the room's, read by the lobby and the scene.
 //
-// Files: room_session.cpp (state, lifecycle, gates, the update order), room_host.cpp (admission,
-// supervision, the guests' cars), room_guest.cpp (the host's messages, reconnection, controls),
-// room_rounds.cpp (rounds, results, returns, exits, seat lookups). A host's King rounds run on
+// Files: room_session.cpp (state, lifecycle, gates, the update order), room_session_host.cpp
+// (admission, supervision, the guests' cars), room_session_guest.cpp (the host's messages,
+// reconnection, controls), room_rounds.cpp (rounds, results, returns, exits, seat lookups). A host's King rounds run on
 // `KingAuthority` (texts from `KingReplica`), a guest's on `KingMirror`; the results file is
 // `room_results`.
 //
@@ -33,17 +35,14 @@
 #include "engine/core/signal.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/match/slot_input.hpp"
-#include "game/network/king_replica.hpp"
-#include "game/network/room_king_link.hpp"
+#include "game/network/room_guest.hpp"
+#include "game/network/room_host.hpp"
+#include "game/network/room_view.hpp"
 #include "game/network/round_room.hpp"
 #include "game/room/progress_model.hpp"
 #include "game/session/host_phase.hpp"
 #include "game/session/input_cadence.hpp"
-#include "game/session/king_authority.hpp"
-#include "game/session/king_mirror.hpp"
-#include "game/session/seat_presence.hpp"
 #include "game/session/seat_timers.hpp"
-#include "game/session/sender_rate.hpp"
 
 namespace velkstra {
 class RigidBody3D;
@@ -86,12 +85,6 @@ public:
     Record my_profile = Record::object();
     std::string reward_profile_id;
     std::string secret, invitation, resume_token;
-    std::map<std::string, std::string> peers;  // pid -> transport peer
-    struct JoinRequest {
-        Record profile;
-        double since = 0.0;
-    };
-    std::map<std::string, JoinRequest> pending;  // transport peer -> request, on the host
     bool paused = false;
     std::string status;
     ProgressModel preparation;
@@ -141,9 +134,9 @@ public:
     // Writes the exit record of a pilot who left a running round; the single ledger writer unless
     // a test records it.
     std::function<void(const std::string& profile, const std::string& key)> commit_exit;
-    // Tells the scene which screen to show: "garage" (solo again), "lobby" (the room, with
-    // `status`), "result" (the round's results, names from `names()`), "loading", "race".
-    std::function<void(const std::string& view)> show_view;
+    // Tells the scene which screen to show: the garage (solo again), the lobby (the room, with
+    // `status`), the round's results (names from `names()`), its loading, its race or its pause.
+    std::function<void(RoomView view)> show_view;
     // Lets the main scene present a King result a guest received (the scene's own results screen,
     // which credits the round through `king_credit`).
     std::function<void()> present_result;
@@ -197,14 +190,16 @@ public:
     void set_foreground(bool value);
 
     // --- the host's and the guest's own parts, read-only ---
-    // The guests' presence on the host (its own seat is not in it).
-    const SeatPresence& seat_presence() const { return host_.presence; }
+    // The host's join requests, its guests' links and presence (its own seat is not in it).
+    const RoomHost& host() const { return host_; }
+    const SeatPresence& seat_presence() const { return host_.presence(); }
     // The authority of the host's King rounds.
-    const KingAuthority& king_authority() const { return host_.king; }
-    // A guest's mirror of its host's King round.
-    const KingMirror& king_mirror() const { return guest_.king_mirror; }
+    const KingAuthority& king_authority() const { return host_.king(); }
+    // A guest's reconnection window and its mirror of its host's King round.
+    const RoomGuest& guest() const { return guest_; }
+    const KingMirror& king_mirror() const { return guest_.king_mirror(); }
     // A guest inside its window to take its seat back after a lost link.
-    bool reconnecting() const { return guest_.retry_until > 0.0; }
+    bool reconnecting() const { return guest_.reconnecting(); }
 
     int local_slot() const;
     std::vector<std::string> names() const override;
@@ -325,37 +320,10 @@ private:
     void bring_scene_back();
     std::unique_ptr<Node> held_scene_;
     bool aside_queued_ = false;
-    void show(const std::string& view) const;
+    void show(RoomView view) const;
 
-    // What only a host holds: the address its invitation names, its guests' resume keys,
-    // presence and packet rates, the links it refused, its heartbeat's time, and the authority of
-    // its King rounds.
-    struct HostPart {
-        std::string address;
-        std::map<std::string, std::string> resume_keys;  // pid -> resume key
-        // A guest's window to take its seat back runs from when it was last heard.
-        SeatPresence presence{SeatPresence::WindowFrom::LastHeard};
-        SenderRate packet_rates{RATE_LIMIT};
-        // Links refused a moment ago: dropped once their refusal has had time to leave.
-        std::map<std::string, double> dropping;
-        double heartbeat_clock = 0.0;
-        // Inputs, go, snapshots, race_aux, result and catch-ups over the room's links to its members.
-        RoomKingLink king_link;
-        KingAuthority king{king_link, KingReplica::wire(false)};
-    };
-    // What only a guest holds: its host's silence, its reconnection window, the begin it defers to
-    // its preparation's next step, and the mirror of the King rounds (the same one the phone's
-    // online client runs), which also keeps the guest's heartbeat time.
-    struct GuestPart {
-        double last_host_packet = 0.0;
-        bool needs_resume = false;
-        double retry_until = 0.0, retry_at = 0.0;
-        Record deferred_begin;
-        std::int64_t deferred_token = -1;
-        KingMirror king_mirror;
-    };
-    HostPart host_;
-    GuestPart guest_;
+    RoomHost host_{RATE_LIMIT};
+    RoomGuest guest_;
     // The room's own, on both sides: the pilot's profile before the room (given back when it
     // ends), the server's endpoint of an online room, the LAN policy's revision the room opened
     // under (-1 online), when the round's loading began, and the results of the series' earlier

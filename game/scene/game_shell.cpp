@@ -461,18 +461,18 @@ void GameShell::set_up_room(GarageMenu* garage) {
         };
         loading = room_session->add(std::move(panel));
     }
-    room_session->show_view = [this, show_lobby, loading](const std::string& view) {
+    room_session->show_view = [this, show_lobby, loading](RoomView view) {
         // Over an active room the lobby shows the room; once it ended, the room list it came from.
-        if (view == "lobby") lobby->open(room_session->active ? "room" : room_session->online_room() ? "online" : "local");
+        if (view == RoomView::Lobby) lobby->open(room_session->active ? "room" : room_session->online_room() ? "online" : "local");
         else show_lobby(false);
-        if (loading) loading->show_panel(view == "loading");
-        if (view == "garage") open_garage();
+        if (loading) loading->show_panel(view == RoomView::Loading);
+        if (view == RoomView::Garage) open_garage();
         // A King round loading shows its race under the panel, waiting for the other phones,
         // with no finger or key held over from the menu; the go gives the lines back to the round.
         if (!presentation || room_session->mode_round()) return;
         Label* countdown = presentation->hud().countdown_label();
         Label* recovery = presentation->hud().recovery_label();
-        if (view == "loading") {
+        if (view == RoomView::Loading) {
             presentation->show_race();
             char line[128];
             std::snprintf(line, sizeof line, "Préparation de la manche %d · attente des téléphones…", round_->match_info().round_number);

@@ -17,6 +17,7 @@
 #include "game/localization/english_translation.hpp"
 #include "game/menu/friends_lobby.hpp"
 #include "game/menu/preparation_views.hpp"
+#include "tests/game/network/room_session_access.hpp"
 #include "game/network/room_session.hpp"
 
 using namespace velkstra;
@@ -32,7 +33,7 @@ TEST(FriendsLobby, HostSeesRequestsAndSeats) {
     session.phase = RoomSession::Phase::Lobby;
     session.options = Record{{"participants", 4}};
     session.members = Record::array({member("Hôte", 1, true, true), member("Prête", 2, true, true), member("Partie", 3, false, false)});
-    session.pending["2"] = RoomSession::JoinRequest{Record{{"name", "Zoé"}}, 0.0};
+    RoomSessionAccess::request(session, "2", Record{{"name", "Zoé"}});
     FriendsLobby lobby;
     lobby.bind(&session);
     Drawn d = draw(lobby);
@@ -60,7 +61,7 @@ TEST(FriendsLobby, HostSeesRequestsAndSeats) {
         EXPECT_NE(text.find(" · "), std::string::npos);
     }
     // A request the session dropped (answered, refused or expired) leaves the screen with it.
-    session.pending.clear();
+    RoomSessionAccess::clear_requests(session);
     session.changed.emit();
     d = draw(lobby);
     EXPECT_FALSE(d.has("Zoé souhaite rejoindre"));
@@ -211,7 +212,7 @@ TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocal
     // Each request count gives the local list its height; the rows stand right under the options line.
     const float heights[] = {60.0f, 120.0f, 180.0f, 180.0f};
     for (int n = 1; n <= 4; ++n) {
-        session.pending[std::to_string(n)] = RoomSession::JoinRequest{Record{{"name", "Zoé" + std::to_string(n)}}, 0.0};
+        RoomSessionAccess::request(session, std::to_string(n), Record{{"name", "Zoé" + std::to_string(n)}});
         session.changed.emit();
         EXPECT_TRUE(lobby.request_scroll->is_visible()) << n;
         EXPECT_EQ(lobby.request_scroll->custom_minimum_size().y, heights[n - 1]) << n;
@@ -251,7 +252,7 @@ TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocal
 
     // In the other modes the list follows the roster, always shown, at least three rows high.
     lobby.mode = "room";
-    session.pending.clear();
+    RoomSessionAccess::clear_requests(session);
     session.changed.emit();
     EXPECT_TRUE(lobby.request_scroll->is_visible());
     EXPECT_EQ(lobby.request_scroll->index_in_parent(), lobby.roster->index_in_parent() + 1);

@@ -86,7 +86,7 @@ protected:
         files::set_user_data_dir(data.path());
     }
 
-    std::string pending_peer() const { return host.session->pending.empty() ? "" : host.session->pending.begin()->first; }
+    std::string pending_peer() const { return host.session->host().requests().empty() ? "" : host.session->host().requests().begin()->first; }
 
     test_support::LocalGameServer server;
     test_support::TempDir data;
@@ -134,7 +134,7 @@ TEST_F(OnlineRoomTest, AGuestJoinsByTheInvitationAndAWrongKeyIsTurnedAway) {
     ASSERT_TRUE(guest.session->active) << guest.session->status;
     ASSERT_TRUE(run([&] { return !guest.session->active; })) << guest.session->status;
     EXPECT_EQ(guest.session->status, "Invitation incorrecte ou expirée.");
-    EXPECT_TRUE(host.session->pending.empty());
+    EXPECT_TRUE(host.session->host().requests().empty());
 
     as(guest, [&] { guest.session->join_room(host.session->invitation, profile("Invitée", 2)); });
     ASSERT_TRUE(run([&] { return !pending_peer().empty(); })) << guest.session->status;

@@ -219,7 +219,7 @@ TEST_F(RoomSessionTest, SilentGuestIsShownReconnectingThenRemovedAbortingTheRoun
 TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
     race();
     const std::string pid = guest.session->local_pid;
-    const std::string link = host.session->peers.at(pid);
+    const std::string link = host.session->host().link_of(pid);
     ASSERT_TRUE(host.session->seat_presence().loaded(pid));
     ASSERT_TRUE(host.session->members[1].value("ready", false));
     ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
@@ -240,7 +240,7 @@ TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
     race();
     const std::string pid = guest.session->local_pid;
     const std::string key = guest.session->resume_token;
-    host.session->transport->disconnect_peer(host.session->peers.at(pid));
+    host.session->transport->disconnect_peer(host.session->host().link_of(pid));
     ASSERT_TRUE(run(5, [&] { return guest.session->reconnecting(); }));
     EXPECT_EQ(guest.session->status, "Reconnexion en cours… (15 s maximum)");
     // The frozen race says why on its recovery line while the window runs.
@@ -265,7 +265,7 @@ TEST_F(RoomSessionTest, AnotherBuildIsRejectedWithTheUpdateCode) {
     guest.session->build_tag = "qz-lan-modes-v13-torvane-app-1";
     guest.session->join_room(host.session->invitation, profile("Vieux"));
     ASSERT_TRUE(run(10, [&] { return !guest.session->active; }));
-    EXPECT_TRUE(host.session->pending.empty());
+    EXPECT_TRUE(host.session->host().requests().empty());
     Record reject;
     for (const auto& m : guest.received)
         if (m.value("type", "") == "reject") reject = m;
@@ -280,7 +280,7 @@ TEST_F(RoomSessionTest, UnansweredJoinRequestExpires) {
     guest.session->join_room(host.session->invitation, profile("Patient"));
     ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); }));
     ASSERT_TRUE(run(33, [&] { return !guest.session->active; }));
-    EXPECT_TRUE(host.session->pending.empty());
+    EXPECT_TRUE(host.session->host().requests().empty());
     // The host's refusal, or the link's own limit on a pairing nobody admitted, whichever
     // comes first at 30 s.
     EXPECT_TRUE(guest.session->status == "La demande a expiré. Réessaie." || guest.session->status == "L’hôte est déconnecté.")
@@ -574,8 +574,8 @@ TEST_F(RoomSessionTest, TheLoadingViewShowsTheRaceWaitingForThePhones) {
     shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
     ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
     guest.session->join_room(shown.session->invitation, profile("Invitée"));
-    ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &guest}));
-    shown.session->admit(shown.session->pending.begin()->first);
+    ASSERT_TRUE(run(10, [&] { return !shown.session->host().requests().empty(); }, {&shown, &guest}));
+    shown.session->admit(shown.session->host().requests().begin()->first);
     ASSERT_TRUE(run(10, [&] { return guest.session->phase_text() == "lobby" && !guest.session->local_pid.empty(); }, {&shown, &guest}));
     guest.session->ready(true);
     ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &guest}));
@@ -620,8 +620,8 @@ TEST_F(RoomSessionTest, TheLoadingViewPictures) {
         shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
         ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
         joined.session->join_room(shown.session->invitation, profile("Invitée"));
-        ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &joined}));
-        shown.session->admit(shown.session->pending.begin()->first);
+        ASSERT_TRUE(run(10, [&] { return !shown.session->host().requests().empty(); }, {&shown, &joined}));
+        shown.session->admit(shown.session->host().requests().begin()->first);
         ASSERT_TRUE(run(10, [&] { return joined.session->phase_text() == "lobby" && !joined.session->local_pid.empty(); }, {&shown, &joined}));
         joined.session->ready(true);
         ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &joined}));
