@@ -66,7 +66,12 @@ void RoomSession::start_mode_round(const Record& begin, bool hosting) {
     mode->on_finished = [this](const Record& packet) { mode_finished(packet); };
     mode->on_leave = [this](const std::string& reason) { leave_mode_round(reason); };
     queue_scene_aside();
-    if (!mode->start(begin, hosting)) {
+    RoundSeating seating;
+    seating.tree = tree();
+    seating.room_id = session_id;
+    seating.reward_profile = reward_profile_id;
+    seating.names = names();
+    if (!mode->start(begin, hosting, std::move(seating))) {
         retire_mode();
         if (hosting) abort_round("La manche n’a pas pu être préparée. Réessayez depuis le salon.");
         else leave_mode_round("La manche n’a pas pu être préparée.");
@@ -172,6 +177,11 @@ void RoomSession::send_mode_packet(const std::string& pid, const Record& packet,
     }
     if (link.empty()) return;
     transport->send_to(link, Record{{"type", "mode_packet"}, {"epoch", epoch}, {"packet", packet}}, reliable);
+}
+
+bool RoomSession::connected(const std::string& pid) const {
+    const Record m = member(pid);
+    return m.is_object() && m.value("connected", false);
 }
 
 void RoomSession::flush_mode_packets() {

@@ -202,8 +202,8 @@ public:
     bool reconnecting() const { return guest_.reconnecting(); }
 
     int local_slot() const;
-    std::vector<std::string> names() const override;
-    Record member(const std::string& pid) const override;
+    std::vector<std::string> names() const;
+    Record member(const std::string& pid) const;
     std::string pid_for_peer(const std::string& peer) const;
     double now() const override;
     bool lan() const;
@@ -229,10 +229,8 @@ public:
     // A room whose rounds are Coliseum or Fugitif, played through `mode`.
     bool mode_round() const;
     // --- RoundRoom: what the round of `mode` asks of the room ---
-    SceneTree* round_tree() const override { return tree(); }
     std::string local_member() const override { return local_pid; }
-    std::string room_id() const override { return session_id; }
-    std::string reward_profile() const override { return reward_profile_id; }
+    bool connected(const std::string& pid) const override;
     Record result_rounds() const override { return mode_result_rounds_; }
     std::unique_ptr<ModeRoundView> round_views(const std::string& mode, MatchCore& match,
                                                const ModeRoundHooks& hooks) override {
