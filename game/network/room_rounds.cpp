@@ -20,7 +20,7 @@
 
 namespace velkstra::game {
 
-Record RoomSession::game_profile() const { return round_profile(members, options, my_profile); }
+Record RoomSession::game_profile() const { return round_profile(lobby_.members(), lobby_.options(), my_profile); }
 
 Record RoomSession::round_profile(const Record& members, const Record& options, const Record& fallback) {
     Record profile = members.is_array() && !members.empty() ? members[0] : fallback;
@@ -36,7 +36,7 @@ Record RoomSession::round_profile(const Record& members, const Record& options, 
 }
 
 Record RoomSession::begin_message() const {
-    Record message{{"type", "begin"}, {"session", session_id}, {"epoch", epoch}, {"players", members}, {"options", options}};
+    Record message{{"type", "begin"}, {"session", session_id}, {"epoch", epoch}, {"players", lobby_.members()}, {"options", lobby_.options()}};
     if (mode_round()) message["series"] = series_id;
     else message["match"] = scene ? scene->match_info().to_record() : Record::object();
     return message;
@@ -53,11 +53,11 @@ Record RoomSession::king_credit() const {
                   {"id", session_id + ":" + std::to_string(epoch)},
                   // The rounds of one match share the epoch of its first round.
                   {"match", session_id + ":" + std::to_string(std::max<std::int64_t>(1, epoch - round + 1))},
-                  {"humans", static_cast<int>(members.size())},
+                  {"humans", static_cast<int>(lobby_.members().size())},
                   {"vehicle", me.is_object() ? me.value("vehicle", 0) : 0}};
 }
 
-bool RoomSession::mode_round() const { return options.value("mode", "king") != "king"; }
+bool RoomSession::mode_round() const { return lobby_.options().value("mode", "king") != "king"; }
 
 void RoomSession::start_mode_round(const Record& begin, bool hosting) {
     retire_mode();
@@ -223,7 +223,7 @@ void RoomSession::start_match() {
         transport->flush_realtime();
     }
     if (scene && !mode_round()) {
-        scene->set_match_seed(static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
+        scene->set_match_seed(static_cast<std::uint64_t>(lobby_.options().value("seed", std::int64_t{1})));
         const Record profile = game_profile();
         call_scene([&] { scene->start_game(profile, false, false); });
         install_guest_inputs();
@@ -289,7 +289,7 @@ bool RoomSession::valid_result(const Record& message, const Record& settings) {
 void RoomSession::apply_result(const Record& message) {
     if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch || result_epoch == epoch) return;
     // The host's record is checked whole before any of it reaches the scene.
-    if (!valid_result(message, options)) return;
+    if (!valid_result(message, lobby_.options())) return;
     if (scene && !guest_.king_mirror().take_result(*scene, message, now())) return;
     result_epoch = epoch;
     phase = Phase::Result;
@@ -315,8 +315,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     host_.king().forget_inputs();
     guest_.king_mirror().clear();
     quit_scene_match(lan_policy_generation_ < 0 || profiles::active() == reward_profile_id);
-    for (auto& m : members)
-        if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;
+    lobby_.unready_all_but(is_host ? local_pid : std::string());
     begin_preparation(is_host ? "local_host" : "local_guest");
     preparation.complete(preparation_token, "room");
     if (!is_host && member_index(local_pid) >= 0) preparation.complete(preparation_token, "admission");
@@ -329,24 +328,10 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
 void RoomSession::record_voluntary_exit() {
     if (phase != Phase::Racing || reward_profile_id.empty()) return;
     const std::string key = "exit:" + session_id + ":" + std::to_string(epoch) + ":" + reward_profile_id;
-    exit_mode = mode_round() ? (options.value("mode", "") == "fugitif" ? "fugitive" : "coliseum") : "ramp";
+    exit_mode = mode_round() ? (lobby_.options().value("mode", "") == "fugitif" ? "fugitive" : "coliseum") : "ramp";
     if (commit_exit) commit_exit(reward_profile_id, key);
 }
 
-std::vector<std::string> RoomSession::names() const {
-    const int seats = options.value("participants", 6);
-    std::vector<std::string> humans;
-    for (const auto& m : members) humans.push_back(room_schema::clean_text(m.value("name", "Pilote"), 18));
-    // Every phone draws the same bots: the roster is seeded by the session and avoids only the
-    // room's own pilots, never this phone's registered ones (the phones would disagree).
-    const auto bots = bot_names::roster(session_id, 6, humans);
-    std::vector<std::string> out;
-    std::size_t next_bot = 0;
-    for (int seat = 0; seat < seats; ++seat) {
-        if (static_cast<std::size_t>(seat) < humans.size()) out.push_back(humans[static_cast<std::size_t>(seat)]);
-        else out.push_back(next_bot < bots.size() ? bots[next_bot++] : std::string("Pilote"));
-    }
-    return out;
-}
+std::vector<std::string> RoomSession::names() const { return lobby_.names(session_id); }
 
 }  // namespace velkstra::game

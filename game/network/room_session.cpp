@@ -59,7 +59,7 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     // The connected guests, in seat order, as the room's own broadcasts reach them.
     host_.king().recipients = [this] {
         std::vector<std::string> to;
-        for (const auto& m : members) {
+        for (const auto& m : lobby_.members()) {
             const std::string pid = m.value("pid", "");
             if (pid != local_pid && m.value("connected", false) && host_.linked(pid)) to.push_back(pid);
         }
@@ -214,14 +214,14 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
     reward_profile_id = profiles::active();
     solo_profile_ = scene ? scene->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
-    options = protocol::clean_options(settings);
-    if (!protocol::vehicle_allowed(my_profile["vehicle"], options.value("mode", "king"))) {
+    lobby_.set_options(protocol::clean_options(settings));
+    if (!protocol::vehicle_allowed(my_profile["vehicle"], lobby_.options().value("mode", "king"))) {
         status = "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.";
         lan_policy_generation_ = -1;
         changed.emit();
         return;
     }
-    options["seed"] = static_cast<std::int64_t>(1 + std::stoll(protocol::token().substr(0, 8), nullptr, 16) % 2147483646LL);
+    lobby_.set_option("seed", static_cast<std::int64_t>(1 + std::stoll(protocol::token().substr(0, 8), nullptr, 16) % 2147483646LL));
     is_host = true;
     active = true;
     phase = Phase::Connecting;
@@ -235,8 +235,7 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
     me["pid"] = local_pid;
     me["ready"] = true;
     me["connected"] = true;
-    members = Record::array();
-    members.push_back(me);
+    lobby_.set_members(Record::array({me}));
     if (online) {
         endpoint_ = online_endpoint::endpoint();
         if (transport->open_online(endpoint_, true) != Status::Ok) {
@@ -344,7 +343,7 @@ void RoomSession::leave(const std::string& reason) {
     if (reason.empty() || (was_lan && !lan_pin_holds())) last_preparation = Record::object();
     if (was_lan && clear_lan_invitation) clear_lan_invitation();
     const bool same_pilot = !was_lan || profiles::active() == reward_profile_id;
-    members = Record::array();
+    lobby_.set_members(Record::array());
     host_.clear();
     lan_policy_generation_ = -1;
     resume_token.clear();
@@ -482,9 +481,9 @@ void RoomSession::update_discovery() {
     }
     if (active && is_host && phase == Phase::Lobby) {
         discovery->advertisement = Record{{"room", transport->local_invitation(endpoint_, false)},
-                                          {"players", static_cast<int>(members.size())},
-                                          {"capacity", options.value("participants", 6)},
-                                          {"options", protocol::clean_options(options)}};
+                                          {"players", static_cast<int>(lobby_.members().size())},
+                                          {"capacity", lobby_.options().value("participants", 6)},
+                                          {"options", protocol::clean_options(lobby_.options())}};
     } else {
         discovery->advertisement = Record::object();
     }
@@ -499,17 +498,9 @@ void RoomSession::set_foreground(bool value) {
 
 // ---- lookups ----
 
-Record RoomSession::member(const std::string& pid) const {
-    for (const auto& m : members)
-        if (m.value("pid", "") == pid) return m;
-    return Record::object();
-}
+Record RoomSession::member(const std::string& pid) const { return lobby_.member(pid); }
 
-int RoomSession::member_index(const std::string& pid) const {
-    for (std::size_t i = 0; i < members.size(); ++i)
-        if (members[i].value("pid", "") == pid) return static_cast<int>(i);
-    return -1;
-}
+int RoomSession::member_index(const std::string& pid) const { return lobby_.index_of(pid); }
 
 std::string RoomSession::pid_for_peer(const std::string& peer) const { return host_.member_on(peer); }
 

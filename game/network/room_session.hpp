@@ -3,8 +3,9 @@
 // guests send their controls and draw what the host sends. The same object runs on both sides;
 // `is_host` picks the branch of every operation. What only one side holds is that side's own
 // object, its state private (`RoomHost`: requests, links, keys, presence, the King authority;
-// `RoomGuest`: the host's silence, the reconnection window, the King mirror); the public state is
-// the room's, read by the lobby and the scene.
+// `RoomGuest`: the host's silence, the reconnection window, the King mirror); the roster both
+// hold is `RoomLobby` (members and options). The public state left is the room's own, read by the
+// lobby's screens and the scene.
 //
 // Files: room_session.cpp (state, lifecycle, gates, the update order), room_session_host.cpp
 // (admission, supervision, the guests' cars), room_session_guest.cpp (the host's messages,
@@ -37,6 +38,7 @@
 #include "game/match/slot_input.hpp"
 #include "game/network/room_guest.hpp"
 #include "game/network/room_host.hpp"
+#include "game/network/room_lobby.hpp"
 #include "game/network/room_view.hpp"
 #include "game/network/round_room.hpp"
 #include "game/room/progress_model.hpp"
@@ -80,8 +82,6 @@ public:
     std::int64_t epoch = 0;
     std::int64_t result_epoch = -1;
     std::string local_pid;
-    Record members = Record::array();
-    Record options = Record::object();
     Record my_profile = Record::object();
     std::string reward_profile_id;
     std::string secret, invitation, resume_token;
@@ -177,10 +177,9 @@ public:
     // Why the host cannot start yet ("" when it can, or when this phone is no host in the lobby):
     // alone in the room, a seat reconnecting, a seat not ready, checked in that order.
     std::string start_blocker() const;
-    static constexpr const char* START_NEEDS_FRIEND =
-        "Il faut au moins un ami dans le salon pour lancer la partie. Les places restantes iront aux bots.";
-    static constexpr const char* START_NEEDS_RECONNECT = "Un joueur se reconnecte : attends son retour pour lancer la partie.";
-    static constexpr const char* START_NEEDS_READY = "Attends que chaque joueur soit prêt pour lancer la partie.";
+    static constexpr const char* START_NEEDS_FRIEND = RoomLobby::START_NEEDS_FRIEND;
+    static constexpr const char* START_NEEDS_RECONNECT = RoomLobby::START_NEEDS_RECONNECT;
+    static constexpr const char* START_NEEDS_READY = RoomLobby::START_NEEDS_READY;
     void admit(const std::string& peer);
     void reject(const std::string& peer, const std::string& reason, const std::string& code = "");
     void start_match();
@@ -189,7 +188,11 @@ public:
     void set_paused(bool value);
     void set_foreground(bool value);
 
-    // --- the host's and the guest's own parts, read-only ---
+    // --- the room's roster and the host's and the guest's own parts, read-only ---
+    // The members in slot order and the room's options, as both sides hold them.
+    const RoomLobby& lobby() const { return lobby_; }
+    const Record& members() const { return lobby_.members(); }
+    const Record& options() const { return lobby_.options(); }
     // The host's join requests, its guests' links and presence (its own seat is not in it).
     const RoomHost& host() const { return host_; }
     const SeatPresence& seat_presence() const { return host_.presence(); }
@@ -320,6 +323,7 @@ private:
     bool aside_queued_ = false;
     void show(RoomView view) const;
 
+    RoomLobby lobby_;
     RoomHost host_{RATE_LIMIT};
     RoomGuest guest_;
     // The room's own, on both sides: the pilot's profile before the room (given back when it

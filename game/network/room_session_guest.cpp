@@ -68,8 +68,8 @@ void RoomSession::guest_received(const Record& message) {
         if (local_pid.empty()) return;  // a room before the welcome lists nobody we know
         const Record cleaned = protocol::room_message(message, local_pid, session_id);
         if (!cleaned.is_object() || cleaned.empty()) return;
-        members = cleaned["players"];
-        options = cleaned["options"];
+        lobby_.set_members(cleaned["players"]);
+        lobby_.set_options(cleaned["options"]);
         preparation.complete(preparation_token, "admission");
         if (!in_match) phase = Phase::Lobby;
     } else if (type == "preparing") {
@@ -146,8 +146,8 @@ void RoomSession::begin_guest(const Record& message) {
         return;
     }
     guest_.resumed();
-    members = players;
-    options = cleaned_options;
+    lobby_.set_members(players);
+    lobby_.set_options(cleaned_options);
     if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
     preparation.complete(preparation_token, "launch");
     epoch = at;
@@ -171,7 +171,7 @@ void RoomSession::begin_guest(const Record& message) {
         return;
     }
     if (scene) {
-        guest_.king_mirror().begin(epoch, *scene, options, message.contains("match") ? message["match"] : Record(), [&] {
+        guest_.king_mirror().begin(epoch, *scene, lobby_.options(), message.contains("match") ? message["match"] : Record(), [&] {
             const Record profile = game_profile();
             call_scene([&] { scene->start_game(profile, false, false); });
         });

@@ -15,7 +15,7 @@ namespace velkstra::game {
 
 void RoomSession::broadcast(const Record& message, bool reliable) {
     std::vector<std::string> to;
-    for (const auto& m : members) {
+    for (const auto& m : lobby_.members()) {
         const std::string pid = m.value("pid", "");
         if (pid == local_pid || !m.value("connected", false)) continue;
         if (host_.linked(pid)) to.push_back(host_.link_of(pid));
@@ -24,7 +24,7 @@ void RoomSession::broadcast(const Record& message, bool reliable) {
 }
 
 void RoomSession::broadcast_room() {
-    broadcast(Record{{"type", "room"}, {"players", members}, {"options", options}});
+    broadcast(Record{{"type", "room"}, {"players", lobby_.members()}, {"options", lobby_.options()}});
     changed.emit();
 }
 
@@ -62,7 +62,7 @@ void RoomSession::host_received(const std::string& sender, const Record& message
     if (mode_round() && (type == "loaded" || type == "input" || type == "pause")) return;  // the adapter's own
     if (type == "ready") {
         if (phase == Phase::Lobby && message.contains("value") && message["value"].is_boolean()) {
-            members[static_cast<std::size_t>(index)]["ready"] = message["value"].get<bool>();
+            lobby_.set_ready(index, message["value"].get<bool>());
             broadcast_room();
         }
     } else if (type == "loaded") {
@@ -81,7 +81,7 @@ void RoomSession::host_received(const std::string& sender, const Record& message
     } else if (type == "ping") {
         transport->send_to(sender, Record{{"type", "pong"}, {"stamp", message.value("stamp", 0.0)}}, false);
     } else if (type == "leave") {
-        const std::string name = members[static_cast<std::size_t>(index)].value("name", "Pilote");
+        const std::string name = lobby_.members()[static_cast<std::size_t>(index)].value("name", "Pilote");
         if (in_match) abort_round(name + " a quitté la partie.");
         remove_member(pid);
         transport->disconnect_peer(sender);
@@ -118,10 +118,10 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
             // A key whose seat is gone resumes nothing: the guest asks as a new one.
             if (index >= 0) {
                 const std::string old = host_.link_of(pid);
-                if (host_.linked(pid) && old != sender && members[static_cast<std::size_t>(index)].value("connected", false))
+                if (host_.linked(pid) && old != sender && lobby_.members()[static_cast<std::size_t>(index)].value("connected", false))
                     transport->disconnect_peer(old);
                 host_.bind(pid, sender);
-                members[static_cast<std::size_t>(index)]["connected"] = true;
+                lobby_.set_connected(index, true);
                 host_.presence().join(pid, now());
                 host_.king().forget_input(pid);
                 if (lan()) transport->admit_peer(sender, pid);
@@ -136,15 +136,15 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
         reject(sender, "Reconnexion refusée.");
         return;
     }
-    const int participants = options.value("participants", 6);
-    if (phase != Phase::Lobby || static_cast<int>(members.size()) >= participants) {
+    const int participants = lobby_.options().value("participants", 6);
+    if (phase != Phase::Lobby || static_cast<int>(lobby_.members().size()) >= participants) {
         reject(sender, "La course a commencé ou le salon est complet.");
         return;
     }
     if (host_.requested(sender)) return;
     const Record& profile = message["profile"];
     const Record vehicle = profile.contains("vehicle") ? profile["vehicle"] : Record(0);
-    if (!protocol::vehicle_allowed(vehicle, options.value("mode", "king"))) {
+    if (!protocol::vehicle_allowed(vehicle, lobby_.options().value("mode", "king"))) {
         reject(sender, "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.");
         return;
     }
@@ -169,14 +169,14 @@ void RoomSession::admit(const std::string& peer_ref) {
     }
     const auto it = host_.requests().find(peer);
     if (!is_host || phase != Phase::Lobby || it == host_.requests().end() ||
-        static_cast<int>(members.size()) >= options.value("participants", 6))
+        static_cast<int>(lobby_.members().size()) >= lobby_.options().value("participants", 6))
         return;
     const std::string pid = protocol::token();
     Record m = it->second.profile;
     m["pid"] = pid;
     m["ready"] = false;
     m["connected"] = true;
-    members.push_back(m);
+    lobby_.add(m);
     host_.bind(pid, peer);
     const std::string key = host_.issue_key(pid);
     host_.presence().join(pid, now());
@@ -195,7 +195,7 @@ void RoomSession::ready(bool value) {
     if (phase != Phase::Lobby) return;
     if (is_host) {
         const int index = member_index(local_pid);
-        if (index >= 0) members[static_cast<std::size_t>(index)]["ready"] = value;
+        if (index >= 0) lobby_.set_ready(index, value);
         broadcast_room();
     } else {
         transport->send_to(transport->host_id(), Record{{"type", "ready"}, {"value", value}});
@@ -204,24 +204,16 @@ void RoomSession::ready(bool value) {
 
 std::string RoomSession::start_blocker() const {
     if (!is_host || phase != Phase::Lobby) return "";
-    if (members.size() < 2) return START_NEEDS_FRIEND;
-    for (const auto& m : members)
-        if (!m.value("connected", false)) return START_NEEDS_RECONNECT;
-    for (const auto& m : members)
-        if (!m.value("ready", false)) return START_NEEDS_READY;
-    return "";
+    return lobby_.start_blocker();
 }
 
 bool RoomSession::can_start() const {
-    if (!is_host || phase != Phase::Lobby || members.size() < 2) return false;
-    for (const auto& m : members)
-        if (!m.value("ready", false) || !m.value("connected", false)) return false;
-    return true;
+    return is_host && phase == Phase::Lobby && lobby_.start_blocker().empty();
 }
 
 void RoomSession::maybe_start() {
     if (mode_round()) return;  // the adapter gives the go of its rounds
-    for (const auto& m : members) {
+    for (const auto& m : lobby_.members()) {
         const std::string pid = m.value("pid", "");
         if (!m.value("connected", false) || (pid != local_pid && !host_.presence().loaded(pid))) return;
     }
@@ -254,7 +246,7 @@ void RoomSession::remove_member(const std::string& pid) {
     host_.forget_key(pid);
     host_.presence().remove(pid);
     host_.king().forget_input(pid);
-    if (index > 0) members.erase(static_cast<std::size_t>(index));
+    lobby_.remove_at(index);
     if (!in_match) install_guest_inputs();
     broadcast_room();
 }
@@ -268,9 +260,9 @@ void RoomSession::host_peer_left(const std::string& peer) {
     if (index <= 0) return;
     // The seat and its resume key stay; what the link vouched for does not: a resumed guest
     // declares itself ready and loads the round again, and its car idles until then.
-    Record& seat = members[static_cast<std::size_t>(index)];
-    seat["connected"] = false;
-    seat["ready"] = false;
+    lobby_.set_connected(index, false);
+    lobby_.set_ready(index, false);
+    const Record& seat = lobby_.members()[static_cast<std::size_t>(index)];
     host_.presence().leave(pid, now());
     host_.king().forget_input(pid);
     status = seat.value("name", std::string("Pilote")) + " se reconnecte…";
@@ -325,14 +317,14 @@ void RoomSession::show_controls() {
 void RoomSession::install_guest_inputs() {
     if (!scene) return;
     host_.king().attach(scene);
-    for (std::size_t slot = 1; slot < members.size(); ++slot) {
-        const std::string pid = members[slot].value("pid", "");
+    for (std::size_t slot = 1; slot < lobby_.members().size(); ++slot) {
+        const std::string pid = lobby_.members()[slot].value("pid", "");
         host_.king().seat(static_cast<int>(slot), pid, [this, pid] {
             const Record m = member(pid);
             return !paused && m.is_object() && m.value("connected", false);
         });
     }
-    for (std::size_t slot = members.size(); slot < static_cast<std::size_t>(protocol::MAX_PLAYERS); ++slot)
+    for (std::size_t slot = lobby_.members().size(); slot < static_cast<std::size_t>(protocol::MAX_PLAYERS); ++slot)
         host_.king().seat(static_cast<int>(slot), "", {});
 }
 

@@ -375,8 +375,8 @@ void GameShell::set_up_room(GarageMenu* garage) {
             if (room_session && !room_session->internal_scene_call) room_session->show_controls();
         };
         presentation->seat_reconnecting = [this](int slot) {
-            if (!room_session || !room_session->in_match || slot < 0 || slot >= static_cast<int>(room_session->members.size())) return false;
-            return !room_session->members[static_cast<std::size_t>(slot)].value("connected", true);
+            if (!room_session || !room_session->in_match || slot < 0 || slot >= static_cast<int>(room_session->members().size())) return false;
+            return !room_session->members()[static_cast<std::size_t>(slot)].value("connected", true);
         };
         presentation->room_next = [this] {
             if (room_session && room_session->is_host && !room_session->internal_scene_call) room_session->request_next();
@@ -644,9 +644,9 @@ void GameShell::refresh_pilot_identity() {
         if (!row.is_object()) row = Record::object();
         const std::string name = slot < names.size() ? names[slot] : std::string("Pilote");
         const bool room_round = room_session && room_session->in_match;
-        if (room_round && slot < room_session->members.size()) {
+        if (room_round && slot < room_session->members().size()) {
             // A room's seats are its members in slot order (this phone's pilot among them).
-            const Record& member = room_session->members[slot];
+            const Record& member = room_session->members()[slot];
             for (auto key : {"avatar", "level", "badge", "paint", "vehicle", "number", "livery", "sticker", "marking"})
                 if (member.contains(key)) row[key] = member[key];
             row["name"] = name;

@@ -127,8 +127,8 @@ TEST(ScreensInEnglish, FriendsLobby) {
     session.active = true;
     session.is_host = true;
     session.phase = RoomSession::Phase::Lobby;
-    session.options = Record{{"participants", 4}};
-    session.members = Record::array({seat("Hôte", 1, true, true), seat("Prête", 2, true, true), seat("Partie", 3, false, false)});
+    RoomSessionAccess::options(session) = Record{{"participants", 4}};
+    RoomSessionAccess::members(session) = Record::array({seat("Hôte", 1, true, true), seat("Prête", 2, true, true), seat("Partie", 3, false, false)});
     RoomSessionAccess::request(session, "2", Record{{"name", "Zoé"}});
     auto* lobby = s.tree.root()->add(std::make_unique<FriendsLobby>());
     lobby->bind(&session);

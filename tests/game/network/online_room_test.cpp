@@ -141,7 +141,7 @@ TEST_F(OnlineRoomTest, AGuestJoinsByTheInvitationAndAWrongKeyIsTurnedAway) {
     EXPECT_EQ(guest.session->status, "En attente de l’accord de l’hôte…");
     host.session->admit(pending_peer());
     ASSERT_TRUE(run([&] { return guest.session->phase_text() == "lobby" && !guest.session->local_pid.empty(); })) << guest.session->status;
-    EXPECT_EQ(guest.session->members.size(), 2u);
+    EXPECT_EQ(guest.session->members().size(), 2u);
     EXPECT_EQ(guest.session->local_slot(), 1);
 
     // The host closes: the guest is told, and its lobby would open on the online page.

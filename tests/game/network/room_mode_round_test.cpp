@@ -516,7 +516,7 @@ TEST_F(RoomModeRoundTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     RoomModeRound* before = guest->mode();
     host->session->transport->disconnect_peer(host->session->host().link_of(guest->session->local_pid));
     ASSERT_TRUE(run(5, [&] { return guest->session->reconnecting(); }));
-    ASSERT_TRUE(run(12, [&] { return !guest->session->reconnecting() && host->session->members[1].value("connected", false); }))
+    ASSERT_TRUE(run(12, [&] { return !guest->session->reconnecting() && host->session->members()[1].value("connected", false); }))
         << guest->session->status;
     EXPECT_EQ(guest->mode(), before) << "the same round, only said loaded again";
     EXPECT_EQ(host->session->phase_text(), "racing");

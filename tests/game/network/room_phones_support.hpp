@@ -91,7 +91,7 @@ struct RoomPhones {
         EXPECT_EQ(host.session->host().requests().begin()->second.profile["name"], "Invitée X");
         host.session->admit(pending_peer());
         ASSERT_TRUE(run(10, [&] { return guest.session->phase_text() == "lobby" && !guest.session->local_pid.empty(); }));
-        EXPECT_EQ(guest.session->members.size(), 2u);
+        EXPECT_EQ(guest.session->members().size(), 2u);
         EXPECT_EQ(guest.session->local_slot(), 1);
     }
 

@@ -1,5 +1,5 @@
-// Reaches a room session's host part where a test fixture sets its join requests without a real
-// guest asking (the lobby's request rows drawn from them).
+// Reaches a room session's roster and host part where a test fixture sets its members, options
+// and join requests without real guests (the lobby's rows drawn from them).
 #pragma once
 
 #include <string>
@@ -10,6 +10,9 @@
 namespace velkstra::game {
 
 struct RoomSessionAccess {
+    // The roster a lobby screen draws, set as a fixture.
+    static Record& members(RoomSession& session) { return session.lobby_.members_; }
+    static Record& options(RoomSession& session) { return session.lobby_.options_; }
     static void request(RoomSession& session, const std::string& link, const Record& profile) {
         session.host_.request(link, profile, 0.0);
     }

@@ -188,7 +188,7 @@ TEST_F(RoomSessionTest, ReturnToTheRoomWritesAnExitOnlyOnTheLeavingPhone) {
     EXPECT_EQ(guest.session->status, "Retour au salon.");
     EXPECT_FALSE(guest.session->in_match);
     EXPECT_FALSE(guest.scene->round().is_room_guest()) << "back in the room, the scene is its own again";
-    EXPECT_FALSE(guest.session->members[1].value("ready", true)) << "everyone confirms again";
+    EXPECT_FALSE(guest.session->members()[1].value("ready", true)) << "everyone confirms again";
 }
 
 TEST_F(RoomSessionTest, GuestLeavingMidRoundEndsItForEveryoneWithItsName) {
@@ -196,7 +196,7 @@ TEST_F(RoomSessionTest, GuestLeavingMidRoundEndsItForEveryoneWithItsName) {
     guest.session->reward_profile_id = "guestpilot";
     guest.session->leave();
     EXPECT_EQ(guest.exits.size(), 1u) << "the leaving player's own phone writes its exit";
-    ASSERT_TRUE(run(3, [&] { return host.session->members.size() == 1; }, {&host}));
+    ASSERT_TRUE(run(3, [&] { return host.session->members().size() == 1; }, {&host}));
     EXPECT_EQ(host.session->phase_text(), "lobby");
     EXPECT_EQ(host.session->status, "Invitée X a quitté la partie.");
     EXPECT_TRUE(host.exits.empty());
@@ -205,9 +205,9 @@ TEST_F(RoomSessionTest, GuestLeavingMidRoundEndsItForEveryoneWithItsName) {
 TEST_F(RoomSessionTest, SilentGuestIsShownReconnectingThenRemovedAbortingTheRound) {
     race();
     // The guest's phone stops answering; only the host runs.
-    ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
+    ASSERT_TRUE(run(5, [&] { return !host.session->members()[1].value("connected", true); }, {&host}));
     EXPECT_EQ(host.session->phase_text(), "racing") << "a link down for a moment keeps the round";
-    ASSERT_TRUE(run(15, [&] { return host.session->members.size() == 1; }, {&host}));
+    ASSERT_TRUE(run(15, [&] { return host.session->members().size() == 1; }, {&host}));
     EXPECT_EQ(host.session->phase_text(), "lobby");
     EXPECT_FALSE(host.session->in_match);
     EXPECT_EQ(host.session->status, "Invitée X n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
@@ -221,17 +221,17 @@ TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
     const std::string pid = guest.session->local_pid;
     const std::string link = host.session->host().link_of(pid);
     ASSERT_TRUE(host.session->seat_presence().loaded(pid));
-    ASSERT_TRUE(host.session->members[1].value("ready", false));
-    ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
+    ASSERT_TRUE(host.session->members()[1].value("ready", false));
+    ASSERT_TRUE(run(5, [&] { return !host.session->members()[1].value("connected", true); }, {&host}));
     EXPECT_FALSE(host.session->transport->is_authenticated(link)) << "the silent link is dropped, so the guest resumes";
-    EXPECT_FALSE(host.session->members[1].value("ready", true));
+    EXPECT_FALSE(host.session->members()[1].value("ready", true));
     EXPECT_FALSE(host.session->seat_presence().loaded(pid));
     EXPECT_FALSE(host.session->king_authority().holds_input(pid));
     EXPECT_EQ(host.session->status, "Invitée X se reconnecte…");
-    EXPECT_EQ(host.session->members.size(), 2u) << "the seat stays";
+    EXPECT_EQ(host.session->members().size(), 2u) << "the seat stays";
     EXPECT_FALSE(host.session->can_start());
 
-    ASSERT_TRUE(run(15, [&] { return host.session->members[1].value("connected", false) && host.session->seat_presence().loaded(pid); }))
+    ASSERT_TRUE(run(15, [&] { return host.session->members()[1].value("connected", false) && host.session->seat_presence().loaded(pid); }))
         << guest.session->status;
     EXPECT_EQ(guest.session->local_pid, pid);
 }
@@ -251,12 +251,12 @@ TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
     run(0.1, [] { return false; }, {&guest});
     EXPECT_EQ(notice(), KingGuestReplica::STALL_LINE);
     ASSERT_TRUE(run(12, [&] { return !guest.session->reconnecting() && guest.session->phase_text() == "racing" &&
-                                      host.session->members[1].value("connected", false); }))
+                                      host.session->members()[1].value("connected", false); }))
         << guest.session->status;
     ASSERT_TRUE(run(3, [&] { return notice().empty(); })) << "drawing again once snapshots flow";
     EXPECT_EQ(guest.session->local_pid, pid);
     EXPECT_EQ(guest.session->resume_token, key);
-    EXPECT_EQ(host.session->members.size(), 2u) << "the same seat, not a new one";
+    EXPECT_EQ(host.session->members().size(), 2u) << "the same seat, not a new one";
     EXPECT_EQ(host.session->epoch, guest.session->epoch);
 }
 
@@ -387,12 +387,12 @@ TEST_F(RoomSessionTest, EveryEndOfALanRoomTellsThatPhonesLobbyToForgetItsInvitat
     pair();
     guest.session->leave();
     EXPECT_EQ(guest_told, 1);
-    ASSERT_TRUE(run(3, [&] { return host.session->members.size() == 1; }, {&host}));
+    ASSERT_TRUE(run(3, [&] { return host.session->members().size() == 1; }, {&host}));
     EXPECT_EQ(host_told, 0);
 
     // The guest is dropped: silent until the host removed it, it cannot get its seat back.
     pair();
-    ASSERT_TRUE(run(17, [&] { return host.session->members.size() == 1; }, {&host}));
+    ASSERT_TRUE(run(17, [&] { return host.session->members().size() == 1; }, {&host}));
     ASSERT_TRUE(run(40, [&] { return !guest.session->active; })) << guest.session->status;
     EXPECT_EQ(guest_told, 2) << guest.session->status;
     EXPECT_EQ(host_told, 0);
