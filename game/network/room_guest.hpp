@@ -1,11 +1,14 @@
-// RoomGuest: what only a room's guest holds. When its host was last heard, its window to take its
-// seat back after a lost link, the begin it defers to its preparation's next step, and the mirror
-// of the King rounds (the same one the phone's online client runs), which also keeps the guest's
-// heartbeat time. The room session reads and changes them only through the operations below.
+// RoomGuest: what only a room's guest holds. Its seat's resume key, when its host was last
+// heard, its window to take its seat back after a lost link, the begin it defers to its
+// preparation's next step, and the mirror of the King rounds (the same one the phone's online
+// client runs), which also keeps the guest's heartbeat time. The room session reads and changes
+// them only through the operations below.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "engine/core/record.hpp"
 #include "game/session/king_mirror.hpp"
@@ -22,6 +25,11 @@ public:
     RoomGuest();
     RoomGuest(const RoomGuest&) = delete;
     RoomGuest& operator=(const RoomGuest&) = delete;
+
+    // --- the key the host gave this guest's seat, which takes it back after a lost link ---
+    const std::string& resume_key() const { return resume_key_; }
+    void keep_resume_key(std::string key) { resume_key_ = std::move(key); }
+    void forget_resume_key() { resume_key_.clear(); }
 
     // --- the host's silence ---
     void heard(double now) { last_host_packet_ = now; }
@@ -51,6 +59,7 @@ public:
     const KingMirror& king_mirror() const { return king_mirror_; }
 
 private:
+    std::string resume_key_;
     double last_host_packet_ = 0.0;
     bool needs_resume_ = false;
     double retry_until_ = 0.0, retry_at_ = 0.0;

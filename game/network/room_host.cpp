@@ -1,5 +1,6 @@
 #include "game/network/room_host.hpp"
 
+#include "game/network/room_lobby.hpp"
 #include "game/room/protocol.hpp"
 
 namespace velkstra::game {
@@ -40,6 +41,21 @@ std::string RoomHost::unbind(const std::string& pid) {
     std::string link = it->second;
     links_.erase(it);
     return link;
+}
+
+std::vector<std::string> RoomHost::guests(const RoomLobby& lobby, const std::string& local) const {
+    std::vector<std::string> to;
+    for (const auto& m : lobby.members()) {
+        const std::string pid = m.value("pid", "");
+        if (pid != local && m.value("connected", false) && linked(pid)) to.push_back(pid);
+    }
+    return to;
+}
+
+std::vector<std::string> RoomHost::guest_links(const RoomLobby& lobby, const std::string& local) const {
+    std::vector<std::string> to;
+    for (const auto& pid : guests(lobby, local)) to.push_back(link_of(pid));
+    return to;
 }
 
 const std::string& RoomHost::issue_key(const std::string& pid) { return resume_keys_[pid] = protocol::token(); }

@@ -21,6 +21,8 @@
 
 namespace velkstra::game {
 
+class RoomLobby;
+
 class RoomHost {
 public:
     struct JoinRequest {
@@ -56,6 +58,10 @@ public:
     void bind(const std::string& pid, const std::string& link) { links_[pid] = link; }
     // The link `pid` held ("" when none); the member no longer has one.
     std::string unbind(const std::string& pid);
+    // The guests the host's messages reach, in seat order: every connected member of `lobby` but
+    // `local` that has a link; as member ids and as their links.
+    std::vector<std::string> guests(const RoomLobby& lobby, const std::string& local) const;
+    std::vector<std::string> guest_links(const RoomLobby& lobby, const std::string& local) const;
 
     // --- resume keys: a guest back from a lost link takes its seat with its key ---
     // A fresh key for `pid`, replacing its last.

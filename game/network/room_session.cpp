@@ -57,14 +57,7 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     host_.king_link().flush = [this] { transport->flush_realtime(); };
     host_.king().clock = [this] { return now(); };
     // The connected guests, in seat order, as the room's own broadcasts reach them.
-    host_.king().recipients = [this] {
-        std::vector<std::string> to;
-        for (const auto& m : lobby_.members()) {
-            const std::string pid = m.value("pid", "");
-            if (pid != local_pid && m.value("connected", false) && host_.linked(pid)) to.push_back(pid);
-        }
-        return to;
-    };
+    host_.king().recipients = [this] { return host_.guests(lobby_, local_pid); };
     host_.king().result_message = [this] { return result_message(); };
     host_.king().observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record* {
         heard = observe_cues ? observe_cues(cars) : Record::array();
@@ -346,7 +339,7 @@ void RoomSession::leave(const std::string& reason) {
     lobby_.set_members(Record::array());
     host_.clear();
     lan_policy_generation_ = -1;
-    resume_token.clear();
+    guest_.forget_resume_key();
     local_pid.clear();
     invitation.clear();
     secret.clear();
@@ -397,11 +390,11 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
     (void)peer;
     (void)host;
     guest_.heard(now());
-    Record hello{{"type", "hello"}, {"protocol", protocol::VERSION}, {"build", build_tag}, {"profile", my_profile}, {"resume", resume_token}};
+    Record hello{{"type", "hello"}, {"protocol", protocol::VERSION}, {"build", build_tag}, {"profile", my_profile}, {"resume", guest_.resume_key()}};
     // An online room has no pairing: the invitation's key proves the guest was invited.
     if (!lan()) hello["key"] = secret;
     transport->send_to(transport->host_id(), hello);
-    status = resume_token.empty() ? "En attente de l’accord de l’hôte…" : "Reconnexion à ta place…";
+    status = guest_.resume_key().empty() ? "En attente de l’accord de l’hôte…" : "Reconnexion à ta place…";
     changed.emit();
 }
 
@@ -432,7 +425,7 @@ void RoomSession::on_failed(const std::string& reason) {
         return;
     }
     preparation.fail(preparation_token, reason);
-    if (!is_host && !resume_token.empty()) {
+    if (!is_host && !guest_.resume_key().empty()) {
         guest_.lost_link(now());
         transport->close(true);
         clear_controls();

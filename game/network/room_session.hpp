@@ -84,7 +84,7 @@ public:
     std::string local_pid;
     Record my_profile = Record::object();
     std::string reward_profile_id;
-    std::string secret, invitation, resume_token;
+    std::string secret, invitation;
     bool paused = false;
     std::string status;
     ProgressModel preparation;

@@ -126,7 +126,7 @@ void RoomSession::guest_welcome(const Record& message) {
     const std::string resume = message.value("resume", "");
     if (pid.empty() || !lan_identity::hex(pid, 32) || !lan_identity::hex(resume, 32)) return;
     local_pid = pid;
-    resume_token = resume;
+    guest_.keep_resume_key(resume);
     guest_.welcomed();
     status = "Tu as rejoint le salon.";
 }

@@ -14,12 +14,7 @@
 namespace velkstra::game {
 
 void RoomSession::broadcast(const Record& message, bool reliable) {
-    std::vector<std::string> to;
-    for (const auto& m : lobby_.members()) {
-        const std::string pid = m.value("pid", "");
-        if (pid == local_pid || !m.value("connected", false)) continue;
-        if (host_.linked(pid)) to.push_back(host_.link_of(pid));
-    }
+    const std::vector<std::string> to = host_.guest_links(lobby_, local_pid);
     if (!to.empty()) transport->send_many(to, message, reliable);
 }
 

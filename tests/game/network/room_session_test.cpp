@@ -239,7 +239,7 @@ TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
 TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
     race();
     const std::string pid = guest.session->local_pid;
-    const std::string key = guest.session->resume_token;
+    const std::string key = guest.session->guest().resume_key();
     host.session->transport->disconnect_peer(host.session->host().link_of(pid));
     ASSERT_TRUE(run(5, [&] { return guest.session->reconnecting(); }));
     EXPECT_EQ(guest.session->status, "Reconnexion en cours… (15 s maximum)");
@@ -255,7 +255,7 @@ TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
         << guest.session->status;
     ASSERT_TRUE(run(3, [&] { return notice().empty(); })) << "drawing again once snapshots flow";
     EXPECT_EQ(guest.session->local_pid, pid);
-    EXPECT_EQ(guest.session->resume_token, key);
+    EXPECT_EQ(guest.session->guest().resume_key(), key);
     EXPECT_EQ(host.session->members().size(), 2u) << "the same seat, not a new one";
     EXPECT_EQ(host.session->epoch, guest.session->epoch);
 }
