@@ -38,14 +38,14 @@ Record RoomSession::round_profile(const Record& members, const Record& options, 
 Record RoomSession::begin_message() const {
     Record message{{"type", "begin"}, {"session", session_id}, {"epoch", epoch}, {"players", lobby_.members()}, {"options", lobby_.options()}};
     if (mode_round()) message["series"] = series_id;
-    else message["match"] = scene ? scene->match_info().to_record() : Record::object();
+    else message["match"] = king_round ? king_round->match_info().to_record() : Record::object();
     return message;
 }
 
 Record RoomSession::king_credit() const {
     if (!active || !in_match || mode_round()) return Record::object();
     if (reward_profile_id.empty()) return Record{{"room", true}};
-    const std::int64_t round = scene ? std::max(1, scene->match_info().round_number) : 1;
+    const std::int64_t round = king_round ? std::max(1, king_round->match_info().round_number) : 1;
     const Record me = member(local_pid);
     return Record{{"room", true},
                   {"profile", reward_profile_id},
@@ -192,8 +192,8 @@ Record RoomSession::result_message() const {
     Record names_list = Record::array();
     for (const auto& n : names()) names_list.push_back(n);
     Record message{{"type", "result"}, {"epoch", epoch}, {"id", session_id + ":" + std::to_string(epoch)}};
-    message["match"] = scene ? scene->match_info().to_record() : Record::object();
-    message["snapshot"] = scene ? scene->to_record() : Record::object();
+    message["match"] = king_round ? king_round->match_info().to_record() : Record::object();
+    message["snapshot"] = king_round ? king_round->to_record() : Record::object();
     message["names"] = std::move(names_list);
     return message;
 }
@@ -222,10 +222,10 @@ void RoomSession::start_match() {
         broadcast(Record{{"type", "preparing"}});
         transport->flush_realtime();
     }
-    if (scene && !mode_round()) {
-        scene->set_match_seed(static_cast<std::uint64_t>(lobby_.options().value("seed", std::int64_t{1})));
+    if (king_round && !mode_round()) {
+        king_round->set_match_seed(static_cast<std::uint64_t>(lobby_.options().value("seed", std::int64_t{1})));
         const Record profile = game_profile();
-        call_scene([&] { scene->start_game(profile, false, false); });
+        call_scene([&] { king_round->start_game(profile, false, false); });
         install_guest_inputs();
     }
     prepare_round();
@@ -241,9 +241,9 @@ void RoomSession::prepare_round() {
     paused = false;
     phase = Phase::Loading;
     loading_started_ = now();
-    if (scene) {
-        scene->set_menu_open(true);
-        scene->freeze_participants(true);
+    if (king_round) {
+        king_round->set_menu_open(true);
+        king_round->freeze_participants(true);
     }
     status = "Chargement des circuits sur les téléphones…";
     const Record begin = begin_message();
@@ -264,8 +264,8 @@ void RoomSession::request_next() {
         prepare_round();
         return;
     }
-    if (!scene) return;
-    call_scene([this] { scene->next_round(); });
+    if (!king_round) return;
+    call_scene([this] { king_round->next_round(); });
     prepare_round();
 }
 
@@ -290,7 +290,7 @@ void RoomSession::apply_result(const Record& message) {
     if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch || result_epoch == epoch) return;
     // The host's record is checked whole before any of it reaches the scene.
     if (!valid_result(message, lobby_.options())) return;
-    if (scene && !guest_.king_mirror().take_result(*scene, message, now())) return;
+    if (king_round && !guest_.king_mirror().take_result(*king_round, message, now())) return;
     result_epoch = epoch;
     phase = Phase::Result;
     clear_controls();

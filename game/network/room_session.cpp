@@ -106,12 +106,12 @@ void RoomSession::call_scene(const std::function<void()>& call) {
 }
 
 void RoomSession::quit_scene_match(bool own_profile) {
-    if (!scene) return;
+    if (!king_round) return;
     // The room writes its own exit record; the scene must not count a solo abandon too.
-    scene->set_session_started(false);
-    scene->set_room_guest(false);
-    if (own_profile && solo_profile_.is_object() && !solo_profile_.empty()) scene->configure_profile(solo_profile_);
-    call_scene([this] { scene->quit_match(); });
+    king_round->set_session_started(false);
+    king_round->set_room_guest(false);
+    if (own_profile && solo_profile_.is_object() && !solo_profile_.empty()) king_round->configure_profile(solo_profile_);
+    call_scene([this] { king_round->quit_match(); });
 }
 
 // ---- gates ----
@@ -205,7 +205,7 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
                             std::uint16_t port) {
     lan_policy_generation_ = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
-    solo_profile_ = scene ? scene->active_profile() : Record::object();
+    solo_profile_ = king_round ? king_round->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
     lobby_.set_options(protocol::clean_options(settings));
     if (!protocol::vehicle_allowed(my_profile["vehicle"], lobby_.options().value("mode", "king"))) {
@@ -269,7 +269,7 @@ void RoomSession::join_room(const std::string& code, const Record& profile) {
     if (!online && lan_blocked()) return;
     lan_policy_generation_ = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
-    solo_profile_ = scene ? scene->active_profile() : Record::object();
+    solo_profile_ = king_round ? king_round->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
     is_host = false;
     active = true;
@@ -430,7 +430,7 @@ void RoomSession::on_failed(const std::string& reason) {
         transport->close(true);
         clear_controls();
         status = "Reconnexion en cours… (15 s maximum)";
-        if (in_match && scene && !mode_round()) scene->set_meta(KingSnapshot::NETWORK_NOTICE_META, status);
+        if (in_match && king_round && !mode_round()) king_round->set_meta(KingSnapshot::NETWORK_NOTICE_META, status);
         changed.emit();
         return;
     }

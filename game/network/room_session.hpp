@@ -115,7 +115,7 @@ public:
 
     // The King round the room plays, and the scene holding it (this session's parent), which
     // leaves the tree while a Coliseum or Fugitif round plays.
-    KingRound* scene = nullptr;
+    KingRound* king_round = nullptr;
     Node* main_scene = nullptr;
     RoomTransport* transport = nullptr;
     // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
@@ -237,7 +237,7 @@ public:
     Record result_rounds() const override { return mode_result_rounds_; }
     std::unique_ptr<ModeRoundView> round_views(const std::string& mode, MatchCore& match,
                                                const ModeRoundHooks& hooks) override {
-        if (scene == nullptr || !attach_round_views) return nullptr;
+        if (king_round == nullptr || !attach_round_views) return nullptr;
         return attach_round_views(mode, match, hooks);
     }
     void send_mode_packet(const std::string& pid, const Record& packet, bool reliable) override;

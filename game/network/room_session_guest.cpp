@@ -40,10 +40,10 @@ void RoomSession::connect_guest() {
 }
 
 void RoomSession::show_pause(bool value) {
-    if (!scene) return;
+    if (!king_round) return;
     // The scene's menu gates a guest's controls (its step never runs, being a room guest's);
     // closing it with the pause panel lets the player drive again. The panel is the scene's view.
-    scene->set_menu_open(value);
+    king_round->set_menu_open(value);
     if (show_pause_panel) show_pause_panel(value, false, "Reprise par l’hôte");
     show(value ? RoomView::Pause : RoomView::Race);
 }
@@ -162,18 +162,18 @@ void RoomSession::begin_guest(const Record& message) {
         preparation.complete(preparation_token, "loading");
         status = "Circuit chargé. Attente du départ…";
         show(RoomView::Loading);
-        if (scene) {
-            scene->set_menu_open(true);
-            scene->freeze_participants(true);
+        if (king_round) {
+            king_round->set_menu_open(true);
+            king_round->freeze_participants(true);
         }
         start_mode_round(message, false);
         changed.emit();
         return;
     }
-    if (scene) {
-        guest_.king_mirror().begin(epoch, *scene, lobby_.options(), message.contains("match") ? message["match"] : Record(), [&] {
+    if (king_round) {
+        guest_.king_mirror().begin(epoch, *king_round, lobby_.options(), message.contains("match") ? message["match"] : Record(), [&] {
             const Record profile = game_profile();
-            call_scene([&] { scene->start_game(profile, false, false); });
+            call_scene([&] { king_round->start_game(profile, false, false); });
         });
     }
     guest_.heard(now());
@@ -194,9 +194,9 @@ void RoomSession::guest_frame(double delta) {
         if (!transport->opening() && guest_.retry_due(t)) connect_guest();
     }
     transport->flush_realtime();
-    if (in_match && scene && !mode_round()) {
+    if (in_match && king_round && !mode_round()) {
         // During the reconnection window the replica only shows the stall line.
-        if (guest_.king_mirror().frame(*scene, delta, t, paused, guest_.reconnecting()) && !preparation.is_complete()) {
+        if (guest_.king_mirror().frame(*king_round, delta, t, paused, guest_.reconnecting()) && !preparation.is_complete()) {
             preparation.complete(preparation_token, "start");
             show(RoomView::Race);
         }
@@ -204,7 +204,7 @@ void RoomSession::guest_frame(double delta) {
     if (guest_.king_mirror().heartbeat(delta)) {
         if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "ping"}, {"stamp", t}}, false);
         if (in_match && !guest_.reconnecting() && !mode_round() &&
-            (phase == Phase::Loading || (scene && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch)))
+            (phase == Phase::Loading || (king_round && king_round->match_info().phase == MatchPhase::Finished && result_epoch != epoch)))
             transport->send_to(transport->host_id(), guest_.king_mirror().loaded());
         if (!guest_.reconnecting()) {
             const double limit = local_pid.empty() ? WELCOME_SECONDS : phase == Phase::Loading ? LOADING_SECONDS : HOST_SILENT_SECONDS;
@@ -218,9 +218,9 @@ void RoomSession::guest_step(double delta) {
         if (!guest_.reconnecting()) mode->step(delta);
         return;
     }
-    if (!in_match || !scene) return;
-    const bool enabled = !paused && phase == Phase::Racing && scene->match_info().phase == MatchPhase::Racing &&
-                         !scene->menu_open() && !guest_.reconnecting();
+    if (!in_match || !king_round) return;
+    const bool enabled = !paused && phase == Phase::Racing && king_round->match_info().phase == MatchPhase::Racing &&
+                         !king_round->menu_open() && !guest_.reconnecting();
     const SlotInput input = enabled && local_input ? local_input->read(0).value_or(SlotInput{}) : SlotInput{};
     const Record packet = guest_.king_mirror().input(input, delta);
     if (packet.is_null()) return;

@@ -213,9 +213,9 @@ void RoomSession::maybe_start() {
         if (!m.value("connected", false) || (pid != local_pid && !host_.presence().loaded(pid))) return;
     }
     phase = Phase::Racing;
-    if (scene) {
-        scene->set_menu_open(false);
-        scene->freeze_participants(false);
+    if (king_round) {
+        king_round->set_menu_open(false);
+        king_round->freeze_participants(false);
     }
     host_.king().go();
     preparation.complete(preparation_token, "start");
@@ -277,7 +277,7 @@ void RoomSession::set_paused(bool value) {
     }
     if (phase != Phase::Racing) return;
     paused = value;
-    if (scene) scene->freeze_participants(value);
+    if (king_round) king_round->freeze_participants(value);
     if (show_pause_panel) show_pause_panel(value, true, "");
     host_.king().forget_inputs();
     clear_controls();
@@ -310,8 +310,8 @@ void RoomSession::show_controls() {
 
 // The guests' cars read their seat's input: one source per guest slot, kept by the scene.
 void RoomSession::install_guest_inputs() {
-    if (!scene) return;
-    host_.king().attach(scene);
+    if (!king_round) return;
+    host_.king().attach(king_round);
     for (std::size_t slot = 1; slot < lobby_.members().size(); ++slot) {
         const std::string pid = lobby_.members()[slot].value("pid", "");
         host_.king().seat(static_cast<int>(slot), pid, [this, pid] {
@@ -325,7 +325,7 @@ void RoomSession::install_guest_inputs() {
 
 void RoomSession::host_frame(double delta) {
     for (const auto& link : host_.refusals_due(now())) transport->disconnect_peer(link);
-    if (in_match && phase == Phase::Racing && scene && !paused && !mode) host_.king().send_realtime(delta);
+    if (in_match && phase == Phase::Racing && king_round && !paused && !mode) host_.king().send_realtime(delta);
     if (host_.heartbeat(delta, HEARTBEAT_SECONDS)) {
         broadcast(Record{{"type", "heartbeat"}}, false);
         const double t = now();
@@ -358,10 +358,10 @@ void RoomSession::host_step(double delta) {
         mode->step(delta);
         return;
     }
-    if (!in_match || !scene || mode_round()) return;
+    if (!in_match || !king_round || mode_round()) return;
     host_.king().step(phase != Phase::Loading);
     if (phase == Phase::Loading) return;
-    if (phase == Phase::Racing && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
+    if (phase == Phase::Racing && king_round->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
         phase = Phase::Result;
         result_epoch = epoch;
         host_.king().finish();

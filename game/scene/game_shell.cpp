@@ -313,7 +313,7 @@ void GameShell::set_up_public_fallback() {
 void GameShell::set_up_room(GarageMenu* garage) {
     auto made = std::make_unique<RoomSession>();
     made->set_name("network");
-    made->scene = round_;
+    made->king_round = round_;
     made->main_scene = this;
     room_session = add(std::move(made));
     if (!run_profile.draws()) room_session->attach_round_views = nullptr;
