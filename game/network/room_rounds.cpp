@@ -57,7 +57,7 @@ Record RoomSession::king_credit() const {
                   {"vehicle", me.is_object() ? me.value("vehicle", 0) : 0}};
 }
 
-bool RoomSession::mode_round() const { return lobby_.options().value("mode", "king") != "king"; }
+bool RoomSession::mode_round() const { return lobby_.mode_round(); }
 
 void RoomSession::start_mode_round(const Record& begin, bool hosting) {
     retire_mode();

@@ -9,9 +9,9 @@
 //
 // Files: room_session.cpp (state, lifecycle, gates, the update order), room_session_host.cpp
 // (admission, supervision, the guests' cars), room_session_guest.cpp (the host's messages,
-// reconnection, controls), room_rounds.cpp (rounds, results, returns, exits, seat lookups). A host's King rounds run on
-// `KingAuthority` (texts from `KingReplica`), a guest's on `KingMirror`; the results file is
-// `room_results`.
+// reconnection, controls), room_rounds.cpp (rounds, results, returns, exits, seat lookups). A
+// host's King rounds run on `KingAuthority` (texts from `KingReplica`), a guest's on `KingMirror`;
+// the results file is `room_results`.
 //
 // Update order: the transport first, then this session, then the scene, every frame; the scene's
 // fixed step first, then this session's. While the session itself calls the scene's start, next
