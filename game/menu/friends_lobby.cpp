@@ -591,13 +591,13 @@ void FriendsLobby::refresh_nearby() {
 }
 
 void FriendsLobby::build_room() {
-    const Record& options = session->options;
+    const Record& options = session->options();
     if (!options.is_object() || options.empty()) {
         options_line->set_text("Connexion…");
     } else {
         const long long seats = options.value("participants", 6);
         options_line->set_text(protocol::room_summary(options) + " · " +
-                               page_text::tr_ints("%d/%d joueurs", {static_cast<long long>(session->members.size()), seats}));
+                               page_text::tr_ints("%d/%d joueurs", {static_cast<long long>(session->members().size()), seats}));
     }
     // No native sharing in this build: the invitation goes to the clipboard for the player to send.
     if (!session->invitation.empty() && !session->in_match) {
@@ -648,12 +648,12 @@ void FriendsLobby::build_room() {
 
 void FriendsLobby::draw_requests() {
     Record drawn = Record::object();
-    for (const auto& [peer, request] : session->pending) drawn[peer] = request.profile;
+    for (const auto& [peer, request] : session->host().requests()) drawn[peer] = request.profile;
     const std::string key = drawn.dump();
     if (key != requests_key_) {
         requests_key_ = key;
         for (int i = request_list->child_count() - 1; i >= 0; --i) retire(request_list->child(i));
-        for (const auto& [peer, request] : session->pending) {
+        for (const auto& [peer, request] : session->host().requests()) {
             auto* row = request_list->add(std::make_unique<HBoxContainer>("JoinRequest"));
             row->separation = 10;
             const std::string name = room_schema::clean_text(request.profile.value("name", "Pilote"), 18);
@@ -675,7 +675,7 @@ void FriendsLobby::draw_requests() {
     }
     // The local host meets its requests first, right under the options line; elsewhere they
     // follow the roster and take the free height.
-    const int rows = static_cast<int>(session->pending.size());
+    const int rows = static_cast<int>(session->host().requests().size());
     if (mode == "local") {
         body->move_child(request_scroll, options_line->index_in_parent() + 1);
         request_scroll->set_visible(session->is_host && rows > 0);
@@ -690,14 +690,14 @@ void FriendsLobby::draw_requests() {
 }
 
 void FriendsLobby::draw_roster() {
-    const int seats = session->options.value("participants", 6);
-    const std::string key = translation::locale() + "\n" + session->members.dump() + "\n" + (session->in_match ? "1" : "0") + "\n" +
+    const int seats = session->options().value("participants", 6);
+    const std::string key = translation::locale() + "\n" + session->members().dump() + "\n" + (session->in_match ? "1" : "0") + "\n" +
                             std::to_string(seats);
     if (key == roster_key_) return;
     roster_key_ = key;
     for (int i = roster->child_count() - 1; i >= 0; --i) retire(roster->child(i));
-    for (std::size_t i = 0; i < session->members.size(); ++i) {
-        Record m = session->members[i];
+    for (std::size_t i = 0; i < session->members().size(); ++i) {
+        Record m = session->members()[i];
         const std::string name = room_schema::clean_text(m.value("name", "Pilote"), 18);
         m["name"] = name.empty() ? std::string("Pilote") : name;
         const bool own = !session->local_pid.empty() && m.value("pid", std::string()) == session->local_pid;
@@ -705,7 +705,7 @@ void FriendsLobby::draw_roster() {
         card->size_flags_horizontal = size_flags::ExpandFill;
         roster->add(std::move(card));
     }
-    for (int free = static_cast<int>(session->members.size()); free < seats; ++free) {
+    for (int free = static_cast<int>(session->members().size()); free < seats; ++free) {
         auto* card = roster->add(std::make_unique<PanelContainer>("FreeSeat"));
         card->set_style(ui_style::panel(ui_style::PAPER, ui_style::LINE, 12));
         card->size_flags_horizontal = size_flags::ExpandFill;

@@ -1,400 +1,89 @@
-// The host's side of a room: admission, the guests' messages, supervision of silent links, the
-// loading barrier, the guests' cars and the cadences of what it sends.
-#include <algorithm>
-#include <cmath>
+#include "game/network/room_host.hpp"
 
-#include "game/lan/room_transport.hpp"
-#include "game/network/room_mode_round.hpp"
-#include "game/network/room_session.hpp"
+#include "game/network/room_lobby.hpp"
 #include "game/room/protocol.hpp"
-#include "game/room/room_schema.hpp"
-#include "game/round/king_round.hpp"
-#include "game/services/online_requirement.hpp"
 
 namespace velkstra::game {
 
-void RoomSession::broadcast(const Record& message, bool reliable) {
-    std::vector<std::string> to;
-    for (const auto& m : members) {
-        const std::string pid = m.value("pid", "");
-        if (pid == local_pid || !m.value("connected", false)) continue;
-        auto it = peers.find(pid);
-        if (it != peers.end()) to.push_back(it->second);
-    }
-    if (!to.empty()) transport->send_many(to, message, reliable);
+RoomHost::RoomHost(int rate_limit) : packet_rates_(rate_limit) {}
+
+void RoomHost::clear() {
+    refused_.clear();
+    links_.clear();
+    resume_keys_.clear();
+    requests_.clear();
+    king_.forget_inputs();
+    presence_.clear();
+    packet_rates_.clear();
 }
 
-void RoomSession::broadcast_room() {
-    broadcast(Record{{"type", "room"}, {"players", members}, {"options", options}});
-    changed.emit();
+std::vector<std::string> RoomHost::expired_requests(double now, double limit) const {
+    std::vector<std::string> expired;
+    for (const auto& [link, request] : requests_)
+        if (now - request.since > limit) expired.push_back(link);
+    return expired;
 }
 
-void RoomSession::reject(const std::string& peer_ref, const std::string& reason, const std::string& code) {
-    // A copy: the caller may hand a key of `pending`, which this erases.
-    const std::string peer = peer_ref;
-    transport->send_to(peer, Record{{"type", "reject"}, {"reason", reason}, {"code", code}});
-    transport->flush_realtime();
-    pending.erase(peer);
-    host_.packet_rates.forget(peer);
-    // Dropping the link at once would discard the refusal still in its queue: the guest would
-    // only see a lost connection, not why.
-    host_.dropping[peer] = now() + 0.5;
-    changed.emit();
+std::string RoomHost::link_of(const std::string& pid) const {
+    const auto it = links_.find(pid);
+    return it == links_.end() ? std::string() : it->second;
 }
 
-void RoomSession::host_received(const std::string& sender, const Record& message) {
-    if (host_.dropping.count(sender)) return;
-    const std::string type = message["type"];
-    if (type == "hello") {
-        accept_hello(sender, message);
-        return;
-    }
-    const std::string pid = pid_for_peer(sender);
-    if (pid.empty()) return;
-    host_.presence.heard(pid, now());
-    const int index = member_index(pid);
-    if (index < 0) return;
-    if (type == "mode_packet") {
-        // Every mode packet is a sign of life (above); only the current epoch's reach the round.
-        if (mode && in_match && message.value("epoch", std::int64_t{-1}) == epoch && message.contains("packet"))
-            mode->receive(pid, message["packet"]);
-        return;
-    }
-    if (mode_round() && (type == "loaded" || type == "input" || type == "pause")) return;  // the adapter's own
-    if (type == "ready") {
-        if (phase == Phase::Lobby && message.contains("value") && message["value"].is_boolean()) {
-            members[static_cast<std::size_t>(index)]["ready"] = message["value"].get<bool>();
-            broadcast_room();
-        }
-    } else if (type == "loaded") {
-        const std::int64_t at = message.value("epoch", std::int64_t{-1});
-        if (at != epoch) return;
-        host_.presence.set_loaded(pid, true);
-        if (phase == Phase::Loading) maybe_start();
-        else if (in_match) send_catch_up(pid);
-    } else if (type == "input") {
-        if (!in_match || paused || phase != Phase::Racing) return;
-        const std::optional<InputPacket> packet = InputPacket::valid(message);
-        if (message.value("epoch", epoch) != epoch || !packet) return;
-        host_.king.take_input(pid, *packet);  // a late or repeated one changes nothing
-    } else if (type == "pause") {
-        if (in_match && phase == Phase::Racing) set_paused(true);
-    } else if (type == "ping") {
-        transport->send_to(sender, Record{{"type", "pong"}, {"stamp", message.value("stamp", 0.0)}}, false);
-    } else if (type == "leave") {
-        const std::string name = members[static_cast<std::size_t>(index)].value("name", "Pilote");
-        if (in_match) abort_round(name + " a quitté la partie.");
-        remove_member(pid);
-        transport->disconnect_peer(sender);
-    }
-}
-
-void RoomSession::accept_hello(const std::string& sender, const Record& message) {
-    if (lan() && !lan_pin_holds()) {
-        reject(sender, "Le salon a été fermé pour ce profil.");
-        return;
-    }
-    if (online_requirement::pending() || message.value("protocol", -1) != protocol::VERSION ||
-        message.value("build", "") != build_tag) {
-        reject(sender, online_requirement::notice(), "build_update_required");
-        return;
-    }
-    if ((lan() && !transport->is_authenticated(sender)) || (!lan() && !protocol::same_token(message.value("key", ""), secret)) ||
-        !message.contains("profile") || !message["profile"].is_object()) {
-        reject(sender, "Invitation incorrecte ou expirée.");
-        return;
-    }
-    if (!pid_for_peer(sender).empty()) return;
-    const std::string resume = message.value("resume", "");
-    if (!resume.empty()) {
-        for (const auto& [pid, key] : host_.resume_keys) {
-            if (!protocol::same_token(resume, key)) continue;
-            const std::string subject = lan() ? transport->authorized_subject(sender) : "";
-            if (!subject.empty() && subject != pid) {
-                reject(sender, "Reconnexion refusée.");
-                return;
-            }
-            const int index = member_index(pid);
-            if (index < 0) break;
-            auto old = peers.find(pid);
-            if (old != peers.end() && old->second != sender && members[static_cast<std::size_t>(index)].value("connected", false))
-                transport->disconnect_peer(old->second);
-            peers[pid] = sender;
-            members[static_cast<std::size_t>(index)]["connected"] = true;
-            host_.presence.join(pid, now());
-            host_.king.forget_input(pid);
-            if (lan()) transport->admit_peer(sender, pid);
-            transport->send_to(sender, Record{{"type", "welcome"}, {"build", build_tag}, {"pid", pid}, {"resume", key}});
-            broadcast_room();
-            if (in_match) transport->send_to(sender, begin_message());
-            return;
-        }
-    }
-    if (lan() && !transport->authorized_subject(sender).empty()) {
-        reject(sender, "Reconnexion refusée.");
-        return;
-    }
-    const int participants = options.value("participants", 6);
-    if (phase != Phase::Lobby || static_cast<int>(members.size()) >= participants) {
-        reject(sender, "La course a commencé ou le salon est complet.");
-        return;
-    }
-    if (pending.count(sender)) return;
-    const Record& profile = message["profile"];
-    const Record vehicle = profile.contains("vehicle") ? profile["vehicle"] : Record(0);
-    if (!protocol::vehicle_allowed(vehicle, options.value("mode", "king"))) {
-        reject(sender, "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.");
-        return;
-    }
-    if (pending.size() >= 6) {
-        reject(sender, "Trop de demandes. Réessaie dans un instant.");
-        return;
-    }
-    pending[sender] = JoinRequest{protocol::clean_profile(profile), now()};
-    changed.emit();
-}
-
-void RoomSession::admit(const std::string& peer_ref) {
-    // A copy: the caller may hand a key of `pending`, which this erases before it is done.
-    const std::string peer = peer_ref;
-    if (online_requirement::pending()) {
-        reject(peer, online_requirement::notice(), "build_update_required");
-        return;
-    }
-    if (lan() && !lan_pin_holds()) {
-        reject(peer, "Le salon a été fermé pour ce profil.");
-        return;
-    }
-    auto it = pending.find(peer);
-    if (!is_host || phase != Phase::Lobby || it == pending.end() ||
-        static_cast<int>(members.size()) >= options.value("participants", 6))
-        return;
-    const std::string pid = protocol::token();
-    Record m = it->second.profile;
-    m["pid"] = pid;
-    m["ready"] = false;
-    m["connected"] = true;
-    members.push_back(m);
-    peers[pid] = peer;
-    host_.resume_keys[pid] = protocol::token();
-    host_.presence.join(pid, now());
-    pending.erase(it);
-    if (lan()) transport->admit_peer(peer, pid);
-    transport->send_to(peer, Record{{"type", "welcome"}, {"build", build_tag}, {"pid", pid}, {"resume", host_.resume_keys[pid]}});
-    broadcast_room();
-}
-
-void RoomSession::ready(bool value) {
-    if (value && online_requirement::pending()) {
-        status = online_requirement::notice();
-        changed.emit();
-        return;
-    }
-    if (phase != Phase::Lobby) return;
-    if (is_host) {
-        const int index = member_index(local_pid);
-        if (index >= 0) members[static_cast<std::size_t>(index)]["ready"] = value;
-        broadcast_room();
-    } else {
-        transport->send_to(transport->host_id(), Record{{"type", "ready"}, {"value", value}});
-    }
-}
-
-std::string RoomSession::start_blocker() const {
-    if (!is_host || phase != Phase::Lobby) return "";
-    if (members.size() < 2) return START_NEEDS_FRIEND;
-    for (const auto& m : members)
-        if (!m.value("connected", false)) return START_NEEDS_RECONNECT;
-    for (const auto& m : members)
-        if (!m.value("ready", false)) return START_NEEDS_READY;
+std::string RoomHost::member_on(const std::string& link) const {
+    for (const auto& [pid, held] : links_)
+        if (held == link) return pid;
     return "";
 }
 
-bool RoomSession::can_start() const {
-    if (!is_host || phase != Phase::Lobby || members.size() < 2) return false;
-    for (const auto& m : members)
-        if (!m.value("ready", false) || !m.value("connected", false)) return false;
-    return true;
+std::string RoomHost::unbind(const std::string& pid) {
+    const auto it = links_.find(pid);
+    if (it == links_.end()) return "";
+    std::string link = it->second;
+    links_.erase(it);
+    return link;
 }
 
-void RoomSession::maybe_start() {
-    if (mode_round()) return;  // the adapter gives the go of its rounds
-    for (const auto& m : members) {
+std::vector<std::string> RoomHost::guests(const RoomLobby& lobby, const std::string& local) const {
+    std::vector<std::string> to;
+    for (const auto& m : lobby.members()) {
         const std::string pid = m.value("pid", "");
-        if (!m.value("connected", false) || (pid != local_pid && !host_.presence.loaded(pid))) return;
+        if (pid != local && m.value("connected", false) && linked(pid)) to.push_back(pid);
     }
-    phase = Phase::Racing;
-    if (scene) {
-        scene->set_menu_open(false);
-        scene->freeze_participants(false);
-    }
-    host_.king.go();
-    preparation.complete(preparation_token, "start");
-    show("race");
-    changed.emit();
+    return to;
 }
 
-void RoomSession::send_catch_up(const std::string& pid) {
-    if (mode_round()) return;
-    host_.king.catch_up(pid, paused);
+std::vector<std::string> RoomHost::guest_links(const RoomLobby& lobby, const std::string& local) const {
+    std::vector<std::string> to;
+    for (const auto& pid : guests(lobby, local)) to.push_back(link_of(pid));
+    return to;
 }
 
-void RoomSession::remove_member(const std::string& pid) {
-    const int index = member_index(pid);
-    auto peer = peers.find(pid);
-    if (peer != peers.end()) {
-        // Forgotten before the drop: the link's own report of it no longer names this member,
-        // whose seat is going, not reconnecting.
-        const std::string link = peer->second;
-        peers.erase(peer);
-        host_.packet_rates.forget(link);
-        transport->disconnect_peer(link);
-    }
-    if (lan()) transport->revoke_subject(pid);
-    host_.resume_keys.erase(pid);
-    host_.presence.remove(pid);
-    host_.king.forget_input(pid);
-    if (index > 0) members.erase(static_cast<std::size_t>(index));
-    if (!in_match) install_guest_inputs();
-    broadcast_room();
+const std::string& RoomHost::issue_key(const std::string& pid) { return resume_keys_[pid] = protocol::token(); }
+
+std::optional<std::pair<std::string, std::string>> RoomHost::resumed_by(const std::string& resume) const {
+    for (const auto& [pid, key] : resume_keys_)
+        if (protocol::same_token(resume, key)) return std::make_pair(pid, key);
+    return std::nullopt;
 }
 
-void RoomSession::host_peer_left(const std::string& peer) {
-    host_.packet_rates.forget(peer);
-    if (pending.erase(peer)) changed.emit();
-    const std::string pid = pid_for_peer(peer);
-    if (pid.empty()) return;
-    const int index = member_index(pid);
-    if (index <= 0) return;
-    // The seat and its resume key stay; what the link vouched for does not: a resumed guest
-    // declares itself ready and loads the round again, and its car idles until then.
-    Record& seat = members[static_cast<std::size_t>(index)];
-    seat["connected"] = false;
-    seat["ready"] = false;
-    host_.presence.leave(pid, now());
-    host_.king.forget_input(pid);
-    status = seat.value("name", std::string("Pilote")) + " se reconnecte…";
-    broadcast_room();
-}
-
-void RoomSession::set_paused(bool value) {
-    if (!in_match) return;
-    if (mode) {
-        // A pause in a Coliseum or Fugitif round is the player's own: the shared round goes on.
-        mode->request_pause(value);
-        return;
-    }
-    if (!is_host) {
-        if (value && phase == Phase::Racing) transport->send_to(transport->host_id(), Record{{"type", "pause"}});
-        return;
-    }
-    if (phase != Phase::Racing) return;
-    paused = value;
-    if (scene) scene->freeze_participants(value);
-    if (show_pause_panel) show_pause_panel(value, true, "");
-    host_.king.forget_inputs();
-    clear_controls();
-    broadcast(Record{{"type", "pause"}, {"epoch", epoch}, {"value", value}});
-    if (value) status = "Partie en pause pour tous. L’hôte peut reprendre.";
-    changed.emit();
-}
-
-void RoomSession::show_controls() {
-    if (!active) return;
-    if (mode) {
-        mode->request_pause(true);
-        return;
-    }
-    if (!(in_match && phase == Phase::Racing)) {
-        clear_controls();
-        show("lobby");
-        return;
-    }
-    clear_controls();
-    if (is_host) {
-        if (!paused) set_paused(true);
-        else if (show_pause_panel) show_pause_panel(true, true, "");
-        return;
-    }
-    // A guest asks its host; only the host resumes.
-    if (show_pause_panel) show_pause_panel(true, false, paused ? "Reprise par l’hôte" : "Demande de pause…");
-    if (!paused) transport->send_to(transport->host_id(), Record{{"type", "pause"}});
-}
-
-// The guests' cars read their seat's input: one source per guest slot, kept by the scene.
-void RoomSession::install_guest_inputs() {
-    if (!scene) return;
-    host_.king.attach(scene);
-    for (std::size_t slot = 1; slot < members.size(); ++slot) {
-        const std::string pid = members[slot].value("pid", "");
-        host_.king.seat(static_cast<int>(slot), pid, [this, pid] {
-            const Record m = member(pid);
-            return !paused && m.is_object() && m.value("connected", false);
-        });
-    }
-    for (std::size_t slot = members.size(); slot < static_cast<std::size_t>(protocol::MAX_PLAYERS); ++slot)
-        host_.king.seat(static_cast<int>(slot), "", {});
-}
-
-void RoomSession::host_frame(double delta) {
-    for (auto it = host_.dropping.begin(); it != host_.dropping.end();) {
-        if (now() < it->second) {
+std::vector<std::string> RoomHost::refusals_due(double now) {
+    std::vector<std::string> due;
+    for (auto it = refused_.begin(); it != refused_.end();) {
+        if (now < it->second) {
             ++it;
             continue;
         }
-        transport->disconnect_peer(it->first);
-        it = host_.dropping.erase(it);
+        due.push_back(it->first);
+        it = refused_.erase(it);
     }
-    if (in_match && phase == Phase::Racing && scene && !paused && !mode) host_.king.send_realtime(delta);
-    host_.heartbeat_clock += delta;
-    if (host_.heartbeat_clock >= HEARTBEAT_SECONDS) {
-        host_.heartbeat_clock = 0.0;
-        broadcast(Record{{"type", "heartbeat"}}, false);
-        const double t = now();
-        const bool loading = phase == Phase::Loading;
-        // A guest silent past its limit shows as reconnecting; one unheard past its window loses
-        // its seat. While a round loads both are the loading time.
-        for (const auto& pid : host_.presence.silent(t, loading ? LOADING_SECONDS : SILENT_SECONDS)) {
-            auto peer = peers.find(pid);
-            if (peer == peers.end()) continue;
-            const std::string link = peer->second;
-            host_peer_left(link);
-            // Kept open, the link would go on carrying the guest's pings and our pongs: a guest
-            // back on it would never learn it lost its seat and would be removed while alive.
-            // Dropped, it resumes with its key.
-            transport->disconnect_peer(link);
-        }
-        for (const auto& pid : host_.presence.past_window(t, loading ? LOADING_SECONDS : REMOVE_SECONDS)) {
-            const std::string name = member(pid).value("name", "Pilote");
-            if (in_match) abort_round(name + " n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
-            remove_member(pid);
-        }
-        std::vector<std::string> expired;
-        for (const auto& [peer, request] : pending)
-            if (t - request.since > PENDING_SECONDS) expired.push_back(peer);
-        for (const auto& peer : expired) reject(peer, "La demande a expiré. Réessaie.");
-    }
-    if (phase == Phase::Loading && in_match && now() - loading_started_ > LOADING_SECONDS)
-        abort_round("Le chargement d’un téléphone a expiré. Réessayez depuis le salon.");
-    transport->flush_realtime();
+    return due;
 }
 
-void RoomSession::host_step(double delta) {
-    if (mode) {
-        mode->step(delta);
-        return;
-    }
-    if (!in_match || !scene || mode_round()) return;
-    host_.king.step(phase != Phase::Loading);
-    if (phase == Phase::Loading) return;
-    if (phase == Phase::Racing && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
-        phase = Phase::Result;
-        result_epoch = epoch;
-        host_.king.finish();
-        cache_result(host_.king.result());
-        show("result");
-        changed.emit();
-    }
+bool RoomHost::heartbeat(double delta, double period) {
+    heartbeat_clock_ += delta;
+    if (heartbeat_clock_ < period) return false;
+    heartbeat_clock_ = 0.0;
+    return true;
 }
 
 }  // namespace velkstra::game

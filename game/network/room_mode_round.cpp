@@ -43,13 +43,14 @@ private:
 
 }  // namespace
 
-RoomModeRound::RoomModeRound(RoundRoom& round_room) : room(round_room), transport(&round_room) {}
+RoomModeRound::RoomModeRound(RoundRoom& round_room) : transport(&round_room), room_(round_room) {}
 
 // Destroyed without a dispose (the room or the tree going away) the scene is only made inert: the
 // tree that owns it may be tearing down, and frees it itself.
 RoomModeRound::~RoomModeRound() { dispose(false); }
 
-bool RoomModeRound::start(const Record& value, bool hosting) {
+bool RoomModeRound::start(const Record& value, bool hosting, RoundSeating seating) {
+    seating_ = std::move(seating);
     options = value.contains("options") ? value["options"] : Record::object();
     game_mode = options.value("mode", "coliseum") == "fugitif" ? "fugitif" : "coliseum";
     series_id = value.value("series", "");
@@ -61,10 +62,10 @@ bool RoomModeRound::start(const Record& value, bool hosting) {
     round_.id = session_id;
     round_.members = members;
     round_.humans = humans;
-    local_seat = std::max(0, round_.seat_of(room.local_member()));
+    local_seat = std::max(0, round_.seat_of(room_.local_member()));
     is_host = hosting;
     active = true;
-    profile_id = room.reward_profile();
+    profile_id = seating_.reward_profile;
     race_count = game_mode == "coliseum" ? options.value("count", 10) : humans;
     season_binding = season_transaction::capture();
     game_ = make_game();
@@ -75,14 +76,11 @@ bool RoomModeRound::start(const Record& value, bool hosting) {
         std::unique_ptr<ModeAuthority> made;
         if (arena) made = std::make_unique<ColiseumAuthority>(transport, round_, local_seat, *arena, local_source());
         else made = std::make_unique<FugitifAuthority>(transport, round_, local_seat, *fugitif, local_source());
-        made->clock = [this] { return room.now(); };
-        made->connected = [this](const std::string& pid) {
-            const Record m = room.member(pid);
-            return m.is_object() && m.value("connected", false);
-        };
+        made->clock = [this] { return room_.now(); };
+        made->connected = [this](const std::string& pid) { return room_.connected(pid); };
         made->history = [this] {
             Record history = Record::array();
-            for (const auto& earlier : room.result_rounds()) history.push_back(earlier);
+            for (const auto& earlier : room_.result_rounds()) history.push_back(earlier);
             return history;
         };
         made->on_go = [this] { begin_racing(); };
@@ -108,7 +106,7 @@ std::unique_ptr<InputSource> RoomModeRound::local_source() {
 }
 
 Node* RoomModeRound::make_game() {
-    SceneTree* tree = room.round_tree();
+    SceneTree* tree = seating_.tree;
     if (!tree) return nullptr;
     const int difficulty = std::clamp(options.value("difficulty", 1), 0, 2);
     if (game_mode == "coliseum") {
@@ -119,13 +117,13 @@ Node* RoomModeRound::make_game() {
         setup.surface = options.value("track", "earth");
         setup.bot_difficulty = difficulty;
         // Every phone seeds the arena with the room's session id: the same bots, named alike.
-        setup.match_seed = 1 + hash::string_hash(room.room_id());
+        setup.match_seed = 1 + hash::string_hash(seating_.room_id);
         mapping.clear();
         mapping.push_back(local_seat);
         for (int i = 0; i < race_count; ++i)
             if (i != local_seat) mapping.push_back(i);
         // Every human seat, the local one too, under the name the room gives it on every phone.
-        const std::vector<std::string> seat_names = room.names();
+        const std::vector<std::string>& seat_names = seating_.names;
         Record roster = Record::array();
         for (int a = 0; a < humans; ++a) {
             const auto slot = static_cast<std::size_t>(mapping[static_cast<std::size_t>(a)]);
@@ -174,7 +172,7 @@ Node* RoomModeRound::make_game() {
     setup.session_id = session_id;
     setup.local_slot = local_seat;
     setup.waiting = true;
-    setup.series_id = room.room_id() + ":" + series_id;
+    setup.series_id = seating_.room_id + ":" + series_id;
     setup.round_number = static_cast<int>(room_epoch);
     setup.last_round = !has_next_round();
     // The trucks wear the members' own cards, cleaned as the room cleans any peer's profile.
@@ -202,7 +200,7 @@ void RoomModeRound::attach_views(Node& match) {
     hooks.request_pause = [this](bool value) { request_pause(value); };
     hooks.leave = [this] { leave(); };
     hooks.next_round = [this] {
-        if (is_host && has_next_round()) room.request_next();
+        if (is_host && has_next_round()) room_.request_next();
     };
     hooks.hosting = is_host;
     hooks.has_next = has_next_round();
@@ -210,7 +208,7 @@ void RoomModeRound::attach_views(Node& match) {
     hooks.rounds = static_cast<int>(std::max<std::int64_t>(1, options.value("rounds", std::int64_t{1})));
     hooks.local_seat = local_seat;
     hooks.pilot = profile_id;
-    views = room.round_views(game_mode, *core, hooks);
+    views = room_.round_views(game_mode, *core, hooks);
     if (!views) return;
     view_input_ = views->local_input();
     ModeRoundView* shown = views.get();
@@ -284,8 +282,8 @@ Record RoomModeRound::career_context() const {
 
 void RoomModeRound::credit() {
     const bool complete = room_epoch == options.value("rounds", std::int64_t{1});
-    const Record stamp = career_result::stamp(room.room_id() + ":" + series_id, std::to_string(room_epoch), complete, career_context());
-    const int seat = round_.seat_of(room.local_member());
+    const Record stamp = career_result::stamp(seating_.room_id + ":" + series_id, std::to_string(room_epoch), complete, career_context());
+    const int seat = round_.seat_of(room_.local_member());
     reward = shared_writer::local_result(profile_id, game_mode, session_id, seat, final_result, options, stamp, season_binding);
     reward_note.clear();
     if (reward.value("persisted", false) != true) {

@@ -9,8 +9,8 @@
 // session/mode_round.hpp for the packets), asks the mode's views of the registry when the round
 // is drawn (none headless), and does what the room does with a round: the go, the credit of the
 // local pilot, the results, the personal pause and the leave. It sees the room only as a
-// RoundRoom (game/network/round_room.hpp) and tells it of the round through the hooks the room
-// sets when it makes the round.
+// RoundRoom (game/network/round_room.hpp), with the RoundSeating it gives at the start, and tells
+// it of the round through the hooks the room sets when it makes the round.
 //
 // The round's scene (an `ArenaMatch` or a `FugitifMatch`) goes under the tree's root; arena seat
 // i is room member i on every phone, the seats after the members are the arena's bots, seeded by
@@ -29,6 +29,7 @@
 #include "engine/core/record.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/network/room_match_transport.hpp"
+#include "game/network/round_room.hpp"
 #include "game/session/mode_round.hpp"
 
 namespace velkstra::game {
@@ -38,7 +39,6 @@ class FugitifMatch;
 class ModeAuthority;
 class ModeMirror;
 class ModeRoundView;
-class RoundRoom;
 
 // An Object so that others (the tests) can tell when a retired adapter is gone.
 class RoomModeRound : public Object {
@@ -50,7 +50,6 @@ public:
     RoomModeRound(const RoomModeRound&) = delete;
     RoomModeRound& operator=(const RoomModeRound&) = delete;
 
-    RoundRoom& room;
     RoomMatchTransport transport;
 
     // --- the round (set by start) ---
@@ -95,7 +94,7 @@ public:
 
     // --- called by the room session ---
     // value = {session, series, epoch, players, options}; false when the round cannot be built.
-    bool start(const Record& value, bool hosting);
+    bool start(const Record& value, bool hosting, RoundSeating seating);
     void receive(const std::string& sender, const Record& packet);
     void frame(double delta);
     void step(double delta);
@@ -129,6 +128,8 @@ private:
     void finish(const Record& result);
     void credit();
 
+    RoundRoom& room_;
+    RoundSeating seating_;
     ModeRound round_;
     std::unique_ptr<InputSource> view_input_;
     Node* game_ = nullptr;

@@ -20,7 +20,7 @@
 
 namespace velkstra::game {
 
-Record RoomSession::game_profile() const { return round_profile(members, options, my_profile); }
+Record RoomSession::game_profile() const { return round_profile(lobby_.members(), lobby_.options(), my_profile); }
 
 Record RoomSession::round_profile(const Record& members, const Record& options, const Record& fallback) {
     Record profile = members.is_array() && !members.empty() ? members[0] : fallback;
@@ -36,16 +36,16 @@ Record RoomSession::round_profile(const Record& members, const Record& options, 
 }
 
 Record RoomSession::begin_message() const {
-    Record message{{"type", "begin"}, {"session", session_id}, {"epoch", epoch}, {"players", members}, {"options", options}};
+    Record message{{"type", "begin"}, {"session", session_id}, {"epoch", epoch}, {"players", lobby_.members()}, {"options", lobby_.options()}};
     if (mode_round()) message["series"] = series_id;
-    else message["match"] = scene ? scene->match_info().to_record() : Record::object();
+    else message["match"] = king_round ? king_round->match_info().to_record() : Record::object();
     return message;
 }
 
 Record RoomSession::king_credit() const {
     if (!active || !in_match || mode_round()) return Record::object();
     if (reward_profile_id.empty()) return Record{{"room", true}};
-    const std::int64_t round = scene ? std::max(1, scene->match_info().round_number) : 1;
+    const std::int64_t round = king_round ? std::max(1, king_round->match_info().round_number) : 1;
     const Record me = member(local_pid);
     return Record{{"room", true},
                   {"profile", reward_profile_id},
@@ -53,11 +53,11 @@ Record RoomSession::king_credit() const {
                   {"id", session_id + ":" + std::to_string(epoch)},
                   // The rounds of one match share the epoch of its first round.
                   {"match", session_id + ":" + std::to_string(std::max<std::int64_t>(1, epoch - round + 1))},
-                  {"humans", static_cast<int>(members.size())},
+                  {"humans", static_cast<int>(lobby_.members().size())},
                   {"vehicle", me.is_object() ? me.value("vehicle", 0) : 0}};
 }
 
-bool RoomSession::mode_round() const { return options.value("mode", "king") != "king"; }
+bool RoomSession::mode_round() const { return lobby_.mode_round(); }
 
 void RoomSession::start_mode_round(const Record& begin, bool hosting) {
     retire_mode();
@@ -66,7 +66,12 @@ void RoomSession::start_mode_round(const Record& begin, bool hosting) {
     mode->on_finished = [this](const Record& packet) { mode_finished(packet); };
     mode->on_leave = [this](const std::string& reason) { leave_mode_round(reason); };
     queue_scene_aside();
-    if (!mode->start(begin, hosting)) {
+    RoundSeating seating;
+    seating.tree = tree();
+    seating.room_id = session_id;
+    seating.reward_profile = reward_profile_id;
+    seating.names = names();
+    if (!mode->start(begin, hosting, std::move(seating))) {
         retire_mode();
         if (hosting) abort_round("La manche n’a pas pu être préparée. Réessayez depuis le salon.");
         else leave_mode_round("La manche n’a pas pu être préparée.");
@@ -139,7 +144,7 @@ void RoomSession::mode_racing() {
     phase = Phase::Racing;
     preparation.complete(preparation_token, "start");
     status = "Partie en cours.";
-    show("race");
+    show(RoomView::Race);
     changed.emit();
 }
 
@@ -150,7 +155,7 @@ void RoomSession::mode_finished(const Record& packet) {
     kept.erase("snapshot");
     kept.erase("history");
     mode_result_rounds_.push_back(kept);
-    show("result");
+    show(RoomView::Result);
     changed.emit();
 }
 
@@ -168,11 +173,15 @@ void RoomSession::send_mode_packet(const std::string& pid, const Record& packet,
     if (pid == MatchTransport::SERVER) {
         link = transport->host_id();
     } else if (is_host) {
-        const auto it = peers.find(pid);
-        if (it != peers.end()) link = it->second;
+        if (host_.linked(pid)) link = host_.link_of(pid);
     }
     if (link.empty()) return;
     transport->send_to(link, Record{{"type", "mode_packet"}, {"epoch", epoch}, {"packet", packet}}, reliable);
+}
+
+bool RoomSession::connected(const std::string& pid) const {
+    const Record m = member(pid);
+    return m.is_object() && m.value("connected", false);
 }
 
 void RoomSession::flush_mode_packets() {
@@ -183,8 +192,8 @@ Record RoomSession::result_message() const {
     Record names_list = Record::array();
     for (const auto& n : names()) names_list.push_back(n);
     Record message{{"type", "result"}, {"epoch", epoch}, {"id", session_id + ":" + std::to_string(epoch)}};
-    message["match"] = scene ? scene->match_info().to_record() : Record::object();
-    message["snapshot"] = scene ? scene->to_record() : Record::object();
+    message["match"] = king_round ? king_round->match_info().to_record() : Record::object();
+    message["snapshot"] = king_round ? king_round->to_record() : Record::object();
     message["names"] = std::move(names_list);
     return message;
 }
@@ -199,7 +208,7 @@ void RoomSession::start_match() {
     preparation.complete(preparation_token, "players");
     preparation.complete(preparation_token, "launch");
     std::vector<std::string> waiting;
-    for (const auto& [peer, request] : pending) waiting.push_back(peer);
+    for (const auto& [peer, request] : host_.requests()) waiting.push_back(peer);
     for (const auto& peer : waiting) reject(peer, "La course commence. Rejoins la prochaine partie.");
     in_match = true;
     result_epoch = -1;
@@ -213,10 +222,10 @@ void RoomSession::start_match() {
         broadcast(Record{{"type", "preparing"}});
         transport->flush_realtime();
     }
-    if (scene && !mode_round()) {
-        scene->set_match_seed(static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
+    if (king_round && !mode_round()) {
+        king_round->set_match_seed(static_cast<std::uint64_t>(lobby_.options().value("seed", std::int64_t{1})));
         const Record profile = game_profile();
-        call_scene([&] { scene->start_game(profile, false, false); });
+        call_scene([&] { king_round->start_game(profile, false, false); });
         install_guest_inputs();
     }
     prepare_round();
@@ -227,19 +236,19 @@ void RoomSession::prepare_round() {
     if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
     ++epoch;
     preparation.complete(preparation_token, "loading");
-    host_.king.begin(epoch);
-    host_.presence.new_round();  // the host's own seat counts as loaded
+    host_.king().begin(epoch);
+    host_.presence().new_round();  // the host's own seat counts as loaded
     paused = false;
     phase = Phase::Loading;
     loading_started_ = now();
-    if (scene) {
-        scene->set_menu_open(true);
-        scene->freeze_participants(true);
+    if (king_round) {
+        king_round->set_menu_open(true);
+        king_round->freeze_participants(true);
     }
     status = "Chargement des circuits sur les téléphones…";
     const Record begin = begin_message();
     broadcast(begin);
-    show("loading");
+    show(RoomView::Loading);
     changed.emit();
     if (mode_round()) {
         start_mode_round(begin, true);
@@ -255,8 +264,8 @@ void RoomSession::request_next() {
         prepare_round();
         return;
     }
-    if (!scene) return;
-    call_scene([this] { scene->next_round(); });
+    if (!king_round) return;
+    call_scene([this] { king_round->next_round(); });
     prepare_round();
 }
 
@@ -280,14 +289,14 @@ bool RoomSession::valid_result(const Record& message, const Record& settings) {
 void RoomSession::apply_result(const Record& message) {
     if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch || result_epoch == epoch) return;
     // The host's record is checked whole before any of it reaches the scene.
-    if (!valid_result(message, options)) return;
-    if (scene && !guest_.king_mirror.take_result(*scene, message, now())) return;
+    if (!valid_result(message, lobby_.options())) return;
+    if (king_round && !guest_.king_mirror().take_result(*king_round, message, now())) return;
     result_epoch = epoch;
     phase = Phase::Result;
     clear_controls();
     // The guest's own results screen, which credits its own pilot, as the host's scene did.
     if (present_result) call_scene([this] { present_result(); });
-    show("result");
+    show(RoomView::Result);
     cache_result(message);
 }
 
@@ -303,16 +312,15 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     in_match = false;
     paused = false;
     phase = Phase::Lobby;
-    host_.king.forget_inputs();
-    guest_.king_mirror.clear();
+    host_.king().forget_inputs();
+    guest_.king_mirror().clear();
     quit_scene_match(lan_policy_generation_ < 0 || profiles::active() == reward_profile_id);
-    for (auto& m : members)
-        if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;
+    lobby_.unready_all_but(is_host ? local_pid : std::string());
     begin_preparation(is_host ? "local_host" : "local_guest");
     preparation.complete(preparation_token, "room");
     if (!is_host && member_index(local_pid) >= 0) preparation.complete(preparation_token, "admission");
     status = reason;
-    show("lobby");
+    show(RoomView::Lobby);
     if (is_host) broadcast_room();
     changed.emit();
 }
@@ -320,24 +328,10 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
 void RoomSession::record_voluntary_exit() {
     if (phase != Phase::Racing || reward_profile_id.empty()) return;
     const std::string key = "exit:" + session_id + ":" + std::to_string(epoch) + ":" + reward_profile_id;
-    exit_mode = mode_round() ? (options.value("mode", "") == "fugitif" ? "fugitive" : "coliseum") : "ramp";
+    exit_mode = mode_round() ? (lobby_.options().value("mode", "") == "fugitif" ? "fugitive" : "coliseum") : "ramp";
     if (commit_exit) commit_exit(reward_profile_id, key);
 }
 
-std::vector<std::string> RoomSession::names() const {
-    const int seats = options.value("participants", 6);
-    std::vector<std::string> humans;
-    for (const auto& m : members) humans.push_back(room_schema::clean_text(m.value("name", "Pilote"), 18));
-    // Every phone draws the same bots: the roster is seeded by the session and avoids only the
-    // room's own pilots, never this phone's registered ones (the phones would disagree).
-    const auto bots = bot_names::roster(session_id, 6, humans);
-    std::vector<std::string> out;
-    std::size_t next_bot = 0;
-    for (int seat = 0; seat < seats; ++seat) {
-        if (static_cast<std::size_t>(seat) < humans.size()) out.push_back(humans[static_cast<std::size_t>(seat)]);
-        else out.push_back(next_bot < bots.size() ? bots[next_bot++] : std::string("Pilote"));
-    }
-    return out;
-}
+std::vector<std::string> RoomSession::names() const { return lobby_.names(session_id); }
 
 }  // namespace velkstra::game

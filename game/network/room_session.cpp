@@ -40,36 +40,26 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     PrivateRoomLink::install();
     auto made = std::make_unique<RoomTransport>();
     transport = add(std::move(made));
-    guest_.king_mirror.replica().form = &KingReplica::packed_form();
-    guest_.king_mirror.replica().snapshot_age = [this](double age_ms) { transport->traffic.sample("snapshot_age_ms", age_ms); };
+    guest_.king_mirror().replica().form = &KingReplica::packed_form();
+    guest_.king_mirror().replica().snapshot_age = [this](double age_ms) { transport->traffic.sample("snapshot_age_ms", age_ms); };
     transport->set_process_priority(-60);
     transport->connected.connect([this](std::string peer, std::string host, std::string key) { on_connected(peer, host, key); });
     transport->received.connect([this](std::string sender, Record message) { on_received(sender, message); });
     transport->peer_left.connect([this](std::string peer) { on_peer_left(peer); });
     transport->failed.connect([this](std::string reason) { on_failed(reason); });
     changed.connect([this] { refresh_preparation(); });
-    host_.king_link.local = [this] { return local_pid; };
-    host_.king_link.link_of = [this](const std::string& pid) {
-        const auto it = peers.find(pid);
-        return it == peers.end() ? std::string() : it->second;
-    };
-    host_.king_link.send_one = [this](const std::string& link, const Record& message, bool reliable) { transport->send_to(link, message, reliable); };
-    host_.king_link.send_batch = [this](const std::vector<std::string>& links, const Record& message, bool reliable) {
+    host_.king_link().local = [this] { return local_pid; };
+    host_.king_link().link_of = [this](const std::string& pid) { return host_.link_of(pid); };
+    host_.king_link().send_one = [this](const std::string& link, const Record& message, bool reliable) { transport->send_to(link, message, reliable); };
+    host_.king_link().send_batch = [this](const std::vector<std::string>& links, const Record& message, bool reliable) {
         transport->send_many(links, message, reliable);
     };
-    host_.king_link.flush = [this] { transport->flush_realtime(); };
-    host_.king.clock = [this] { return now(); };
+    host_.king_link().flush = [this] { transport->flush_realtime(); };
+    host_.king().clock = [this] { return now(); };
     // The connected guests, in seat order, as the room's own broadcasts reach them.
-    host_.king.recipients = [this] {
-        std::vector<std::string> to;
-        for (const auto& m : members) {
-            const std::string pid = m.value("pid", "");
-            if (pid != local_pid && m.value("connected", false) && peers.count(pid)) to.push_back(pid);
-        }
-        return to;
-    };
-    host_.king.result_message = [this] { return result_message(); };
-    host_.king.observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record* {
+    host_.king().recipients = [this] { return host_.guests(lobby_, local_pid); };
+    host_.king().result_message = [this] { return result_message(); };
+    host_.king().observe_cues = [this, heard = Record::array()](const std::vector<const RigidBody3D*>& cars) mutable -> const Record* {
         heard = observe_cues ? observe_cues(cars) : Record::array();
         return &heard;
     };
@@ -105,7 +95,7 @@ void RoomSession::exit_tree() {}
 void RoomSession::process(double delta) { frame(delta); }
 void RoomSession::physics_process(double delta) { step(delta); }
 
-void RoomSession::show(const std::string& view) const {
+void RoomSession::show(RoomView view) const {
     if (show_view) show_view(view);
 }
 
@@ -116,12 +106,12 @@ void RoomSession::call_scene(const std::function<void()>& call) {
 }
 
 void RoomSession::quit_scene_match(bool own_profile) {
-    if (!scene) return;
+    if (!king_round) return;
     // The room writes its own exit record; the scene must not count a solo abandon too.
-    scene->set_session_started(false);
-    scene->set_room_guest(false);
-    if (own_profile && solo_profile_.is_object() && !solo_profile_.empty()) scene->configure_profile(solo_profile_);
-    call_scene([this] { scene->quit_match(); });
+    king_round->set_session_started(false);
+    king_round->set_room_guest(false);
+    if (own_profile && solo_profile_.is_object() && !solo_profile_.empty()) king_round->configure_profile(solo_profile_);
+    call_scene([this] { king_round->quit_match(); });
 }
 
 // ---- gates ----
@@ -215,16 +205,16 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
                             std::uint16_t port) {
     lan_policy_generation_ = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
-    solo_profile_ = scene ? scene->active_profile() : Record::object();
+    solo_profile_ = king_round ? king_round->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
-    options = protocol::clean_options(settings);
-    if (!protocol::vehicle_allowed(my_profile["vehicle"], options.value("mode", "king"))) {
+    lobby_.set_options(protocol::clean_options(settings));
+    if (!protocol::vehicle_allowed(my_profile["vehicle"], lobby_.options().value("mode", "king"))) {
         status = "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.";
         lan_policy_generation_ = -1;
         changed.emit();
         return;
     }
-    options["seed"] = static_cast<std::int64_t>(1 + std::stoll(protocol::token().substr(0, 8), nullptr, 16) % 2147483646LL);
+    lobby_.set_option("seed", static_cast<std::int64_t>(1 + std::stoll(protocol::token().substr(0, 8), nullptr, 16) % 2147483646LL));
     is_host = true;
     active = true;
     phase = Phase::Connecting;
@@ -238,8 +228,7 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
     me["pid"] = local_pid;
     me["ready"] = true;
     me["connected"] = true;
-    members = Record::array();
-    members.push_back(me);
+    lobby_.set_members(Record::array({me}));
     if (online) {
         endpoint_ = online_endpoint::endpoint();
         if (transport->open_online(endpoint_, true) != Status::Ok) {
@@ -249,8 +238,8 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
         changed.emit();
         return;
     }
-    host_.address = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
-    endpoint_ = host_.address + ":" + std::to_string(port);
+    host_.set_address(address.empty() ? local_address(net::local_ipv4_addresses()) : address);
+    endpoint_ = host_.address() + ":" + std::to_string(port);
     const std::string bind = address.empty() ? "0.0.0.0" : address;
     if (transport->host_local(port, secret, bind) != Status::Ok) {
         on_failed("Impossible d’ouvrir le salon sécurisé. Vérifie le réseau et réessaie.");
@@ -280,7 +269,7 @@ void RoomSession::join_room(const std::string& code, const Record& profile) {
     if (!online && lan_blocked()) return;
     lan_policy_generation_ = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
-    solo_profile_ = scene ? scene->active_profile() : Record::object();
+    solo_profile_ = king_round ? king_round->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
     is_host = false;
     active = true;
@@ -293,7 +282,7 @@ void RoomSession::join_room(const std::string& code, const Record& profile) {
     endpoint_ = parsed.value("endpoint", "");
     secret = parsed.value("key", "");
     status = "Connexion au salon…";
-    guest_.last_host_packet = now();
+    guest_.heard(now());
     connect_guest();
     changed.emit();
 }
@@ -339,8 +328,7 @@ void RoomSession::leave(const std::string& reason) {
     in_match = false;
     paused = false;
     phase = Phase::Closed;
-    guest_.retry_until = 0.0;
-    guest_.needs_resume = false;
+    guest_.clear();
     // One poll of the link puts the farewell on the wire before the close drops its queue;
     // whatever that poll brings in finds the room closed.
     if (was_active) transport->update();
@@ -348,30 +336,24 @@ void RoomSession::leave(const std::string& reason) {
     if (reason.empty() || (was_lan && !lan_pin_holds())) last_preparation = Record::object();
     if (was_lan && clear_lan_invitation) clear_lan_invitation();
     const bool same_pilot = !was_lan || profiles::active() == reward_profile_id;
-    members = Record::array();
-    host_.dropping.clear();
-    peers.clear();
-    host_.resume_keys.clear();
-    pending.clear();
-    host_.king.forget_inputs();
-    host_.presence.clear();
-    host_.packet_rates.clear();
+    lobby_.set_members(Record::array());
+    host_.clear();
     lan_policy_generation_ = -1;
-    resume_token.clear();
+    guest_.forget_resume_key();
     local_pid.clear();
     invitation.clear();
     secret.clear();
     epoch = 0;
     result_epoch = -1;
-    guest_.king_mirror.clear();
+    guest_.king_mirror().clear();
     quit_scene_match(same_pilot);
     if (reason.empty()) {
         // What the room said ("Salon ouvert…") left with it.
         status.clear();
-        show("garage");
+        show(RoomView::Garage);
     } else {
         status = room_schema::clean_text(reason, 200);
-        show("lobby");
+        show(RoomView::Lobby);
     }
     (void)was_active;
     changed.emit();
@@ -398,7 +380,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
             return;
         }
         // Port 0 asks the system for a free port: the invitation names the one it gave.
-        if (transport->link()) endpoint_ = host_.address + ":" + std::to_string(transport->link()->port());
+        if (transport->link()) endpoint_ = host_.address() + ":" + std::to_string(transport->link()->port());
         invitation = transport->local_invitation(endpoint_);
         phase = Phase::Lobby;
         status = "Salon ouvert. Tes amis peuvent le voir et le rejoindre depuis le menu local.";
@@ -407,17 +389,17 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
     }
     (void)peer;
     (void)host;
-    guest_.last_host_packet = now();
-    Record hello{{"type", "hello"}, {"protocol", protocol::VERSION}, {"build", build_tag}, {"profile", my_profile}, {"resume", resume_token}};
+    guest_.heard(now());
+    Record hello{{"type", "hello"}, {"protocol", protocol::VERSION}, {"build", build_tag}, {"profile", my_profile}, {"resume", guest_.resume_key()}};
     // An online room has no pairing: the invitation's key proves the guest was invited.
     if (!lan()) hello["key"] = secret;
     transport->send_to(transport->host_id(), hello);
-    status = resume_token.empty() ? "En attente de l’accord de l’hôte…" : "Reconnexion à ta place…";
+    status = guest_.resume_key().empty() ? "En attente de l’accord de l’hôte…" : "Reconnexion à ta place…";
     changed.emit();
 }
 
 bool RoomSession::rate_allows(const std::string& peer) {
-    return host_.packet_rates.allows(peer, now());
+    return host_.packet_rates().allows(peer, now());
 }
 
 void RoomSession::on_received(const std::string& sender, const Record& message) {
@@ -432,7 +414,7 @@ void RoomSession::on_peer_left(const std::string& peer) {
         host_peer_left(peer);
         return;
     }
-    host_.packet_rates.forget(peer);
+    host_.packet_rates().forget(peer);
     if (peer == transport->host_id() || peer == "1") on_failed("L’hôte est déconnecté.");
 }
 
@@ -443,14 +425,12 @@ void RoomSession::on_failed(const std::string& reason) {
         return;
     }
     preparation.fail(preparation_token, reason);
-    if (!is_host && !resume_token.empty()) {
-        guest_.needs_resume = true;
-        if (guest_.retry_until <= 0.0) guest_.retry_until = now() + 15.0;
-        guest_.retry_at = now() + 1.0;
+    if (!is_host && !guest_.resume_key().empty()) {
+        guest_.lost_link(now());
         transport->close(true);
         clear_controls();
         status = "Reconnexion en cours… (15 s maximum)";
-        if (in_match && scene && !mode_round()) scene->set_meta(KingSnapshot::NETWORK_NOTICE_META, status);
+        if (in_match && king_round && !mode_round()) king_round->set_meta(KingSnapshot::NETWORK_NOTICE_META, status);
         changed.emit();
         return;
     }
@@ -466,11 +446,8 @@ void RoomSession::frame(double delta) {
         return;
     }
     update_discovery();
-    if (!guest_.deferred_begin.is_null()) {
-        const Record message = std::move(guest_.deferred_begin);
-        guest_.deferred_begin = Record();
-        if (active && guest_.deferred_token == preparation_token && !preparation.cancelled) begin_guest(message);
-    }
+    if (const std::optional<Record> begin = guest_.take_deferred(preparation_token); begin && active && !preparation.cancelled)
+        begin_guest(*begin);
     if (!active) return;
     if (is_host) host_frame(delta);
     else guest_frame(delta);
@@ -497,9 +474,9 @@ void RoomSession::update_discovery() {
     }
     if (active && is_host && phase == Phase::Lobby) {
         discovery->advertisement = Record{{"room", transport->local_invitation(endpoint_, false)},
-                                          {"players", static_cast<int>(members.size())},
-                                          {"capacity", options.value("participants", 6)},
-                                          {"options", protocol::clean_options(options)}};
+                                          {"players", static_cast<int>(lobby_.members().size())},
+                                          {"capacity", lobby_.options().value("participants", 6)},
+                                          {"options", protocol::clean_options(lobby_.options())}};
     } else {
         discovery->advertisement = Record::object();
     }
@@ -514,23 +491,11 @@ void RoomSession::set_foreground(bool value) {
 
 // ---- lookups ----
 
-Record RoomSession::member(const std::string& pid) const {
-    for (const auto& m : members)
-        if (m.value("pid", "") == pid) return m;
-    return Record::object();
-}
+Record RoomSession::member(const std::string& pid) const { return lobby_.member(pid); }
 
-int RoomSession::member_index(const std::string& pid) const {
-    for (std::size_t i = 0; i < members.size(); ++i)
-        if (members[i].value("pid", "") == pid) return static_cast<int>(i);
-    return -1;
-}
+int RoomSession::member_index(const std::string& pid) const { return lobby_.index_of(pid); }
 
-std::string RoomSession::pid_for_peer(const std::string& peer) const {
-    for (const auto& [pid, p] : peers)
-        if (p == peer) return pid;
-    return "";
-}
+std::string RoomSession::pid_for_peer(const std::string& peer) const { return host_.member_on(peer); }
 
 int RoomSession::local_slot() const { return std::max(0, member_index(local_pid)); }
 

@@ -1,14 +1,17 @@
 // Room session: the one object that owns a friends room on this phone, from its creation or join
 // until it ends. One phone, the host, simulates the round and is its only authority; up to five
 // guests send their controls and draw what the host sends. The same object runs on both sides;
-// `is_host` picks the branch of every operation. What only one side holds is that side's private
-// part (`HostPart`, `GuestPart`); the public state is the room's, read by the lobby and the scene.
+// `is_host` picks the branch of every operation. What only one side holds is that side's own
+// object, its state private (`RoomHost`: requests, links, keys, presence, the King authority;
+// `RoomGuest`: the host's silence, the reconnection window, the King mirror); the roster both
+// hold is `RoomLobby` (members and options). The public state left is the room's own, read by the
+// lobby's screens and the scene.
 //
-// Files: room_session.cpp (state, lifecycle, gates, the update order), room_host.cpp (admission,
-// supervision, the guests' cars), room_guest.cpp (the host's messages, reconnection, controls),
-// room_rounds.cpp (rounds, results, returns, exits, seat lookups). A host's King rounds run on
-// `KingAuthority` (texts from `KingReplica`), a guest's on `KingMirror`; the results file is
-// `room_results`.
+// Files: room_session.cpp (state, lifecycle, gates, the update order), room_session_host.cpp
+// (admission, supervision, the guests' cars), room_session_guest.cpp (the host's messages,
+// reconnection, controls), room_rounds.cpp (rounds, results, returns, exits, seat lookups). A
+// host's King rounds run on `KingAuthority` (texts from `KingReplica`), a guest's on `KingMirror`;
+// the results file is `room_results`.
 //
 // Update order: the transport first, then this session, then the scene, every frame; the scene's
 // fixed step first, then this session's. While the session itself calls the scene's start, next
@@ -33,17 +36,15 @@
 #include "engine/core/signal.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/match/slot_input.hpp"
-#include "game/network/king_replica.hpp"
-#include "game/network/room_king_link.hpp"
+#include "game/network/room_guest.hpp"
+#include "game/network/room_host.hpp"
+#include "game/network/room_lobby.hpp"
+#include "game/network/room_view.hpp"
 #include "game/network/round_room.hpp"
 #include "game/room/progress_model.hpp"
 #include "game/session/host_phase.hpp"
 #include "game/session/input_cadence.hpp"
-#include "game/session/king_authority.hpp"
-#include "game/session/king_mirror.hpp"
-#include "game/session/seat_presence.hpp"
 #include "game/session/seat_timers.hpp"
-#include "game/session/sender_rate.hpp"
 
 namespace velkstra {
 class RigidBody3D;
@@ -81,17 +82,9 @@ public:
     std::int64_t epoch = 0;
     std::int64_t result_epoch = -1;
     std::string local_pid;
-    Record members = Record::array();
-    Record options = Record::object();
     Record my_profile = Record::object();
     std::string reward_profile_id;
-    std::string secret, invitation, resume_token;
-    std::map<std::string, std::string> peers;  // pid -> transport peer
-    struct JoinRequest {
-        Record profile;
-        double since = 0.0;
-    };
-    std::map<std::string, JoinRequest> pending;  // transport peer -> request, on the host
+    std::string secret, invitation;
     bool paused = false;
     std::string status;
     ProgressModel preparation;
@@ -122,7 +115,7 @@ public:
 
     // The King round the room plays, and the scene holding it (this session's parent), which
     // leaves the tree while a Coliseum or Fugitif round plays.
-    KingRound* scene = nullptr;
+    KingRound* king_round = nullptr;
     Node* main_scene = nullptr;
     RoomTransport* transport = nullptr;
     // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
@@ -141,9 +134,9 @@ public:
     // Writes the exit record of a pilot who left a running round; the single ledger writer unless
     // a test records it.
     std::function<void(const std::string& profile, const std::string& key)> commit_exit;
-    // Tells the scene which screen to show: "garage" (solo again), "lobby" (the room, with
-    // `status`), "result" (the round's results, names from `names()`), "loading", "race".
-    std::function<void(const std::string& view)> show_view;
+    // Tells the scene which screen to show: the garage (solo again), the lobby (the room, with
+    // `status`), the round's results (names from `names()`), its loading, its race or its pause.
+    std::function<void(RoomView view)> show_view;
     // Lets the main scene present a King result a guest received (the scene's own results screen,
     // which credits the round through `king_credit`).
     std::function<void()> present_result;
@@ -184,10 +177,9 @@ public:
     // Why the host cannot start yet ("" when it can, or when this phone is no host in the lobby):
     // alone in the room, a seat reconnecting, a seat not ready, checked in that order.
     std::string start_blocker() const;
-    static constexpr const char* START_NEEDS_FRIEND =
-        "Il faut au moins un ami dans le salon pour lancer la partie. Les places restantes iront aux bots.";
-    static constexpr const char* START_NEEDS_RECONNECT = "Un joueur se reconnecte : attends son retour pour lancer la partie.";
-    static constexpr const char* START_NEEDS_READY = "Attends que chaque joueur soit prêt pour lancer la partie.";
+    static constexpr const char* START_NEEDS_FRIEND = RoomLobby::START_NEEDS_FRIEND;
+    static constexpr const char* START_NEEDS_RECONNECT = RoomLobby::START_NEEDS_RECONNECT;
+    static constexpr const char* START_NEEDS_READY = RoomLobby::START_NEEDS_READY;
     void admit(const std::string& peer);
     void reject(const std::string& peer, const std::string& reason, const std::string& code = "");
     void start_match();
@@ -196,19 +188,25 @@ public:
     void set_paused(bool value);
     void set_foreground(bool value);
 
-    // --- the host's and the guest's own parts, read-only ---
-    // The guests' presence on the host (its own seat is not in it).
-    const SeatPresence& seat_presence() const { return host_.presence; }
+    // --- the room's roster and the host's and the guest's own parts, read-only ---
+    // The members in slot order and the room's options, as both sides hold them.
+    const RoomLobby& lobby() const { return lobby_; }
+    const Record& members() const { return lobby_.members(); }
+    const Record& options() const { return lobby_.options(); }
+    // The host's join requests, its guests' links and presence (its own seat is not in it).
+    const RoomHost& host() const { return host_; }
+    const SeatPresence& seat_presence() const { return host_.presence(); }
     // The authority of the host's King rounds.
-    const KingAuthority& king_authority() const { return host_.king; }
-    // A guest's mirror of its host's King round.
-    const KingMirror& king_mirror() const { return guest_.king_mirror; }
+    const KingAuthority& king_authority() const { return host_.king(); }
+    // A guest's reconnection window and its mirror of its host's King round.
+    const RoomGuest& guest() const { return guest_; }
+    const KingMirror& king_mirror() const { return guest_.king_mirror(); }
     // A guest inside its window to take its seat back after a lost link.
-    bool reconnecting() const { return guest_.retry_until > 0.0; }
+    bool reconnecting() const { return guest_.reconnecting(); }
 
     int local_slot() const;
-    std::vector<std::string> names() const override;
-    Record member(const std::string& pid) const override;
+    std::vector<std::string> names() const;
+    Record member(const std::string& pid) const;
     std::string pid_for_peer(const std::string& peer) const;
     double now() const override;
     bool lan() const;
@@ -234,14 +232,12 @@ public:
     // A room whose rounds are Coliseum or Fugitif, played through `mode`.
     bool mode_round() const;
     // --- RoundRoom: what the round of `mode` asks of the room ---
-    SceneTree* round_tree() const override { return tree(); }
     std::string local_member() const override { return local_pid; }
-    std::string room_id() const override { return session_id; }
-    std::string reward_profile() const override { return reward_profile_id; }
+    bool connected(const std::string& pid) const override;
     Record result_rounds() const override { return mode_result_rounds_; }
     std::unique_ptr<ModeRoundView> round_views(const std::string& mode, MatchCore& match,
                                                const ModeRoundHooks& hooks) override {
-        if (scene == nullptr || !attach_round_views) return nullptr;
+        if (king_round == nullptr || !attach_round_views) return nullptr;
         return attach_round_views(mode, match, hooks);
     }
     void send_mode_packet(const std::string& pid, const Record& packet, bool reliable) override;
@@ -325,37 +321,11 @@ private:
     void bring_scene_back();
     std::unique_ptr<Node> held_scene_;
     bool aside_queued_ = false;
-    void show(const std::string& view) const;
+    void show(RoomView view) const;
 
-    // What only a host holds: the address its invitation names, its guests' resume keys,
-    // presence and packet rates, the links it refused, its heartbeat's time, and the authority of
-    // its King rounds.
-    struct HostPart {
-        std::string address;
-        std::map<std::string, std::string> resume_keys;  // pid -> resume key
-        // A guest's window to take its seat back runs from when it was last heard.
-        SeatPresence presence{SeatPresence::WindowFrom::LastHeard};
-        SenderRate packet_rates{RATE_LIMIT};
-        // Links refused a moment ago: dropped once their refusal has had time to leave.
-        std::map<std::string, double> dropping;
-        double heartbeat_clock = 0.0;
-        // Inputs, go, snapshots, race_aux, result and catch-ups over the room's links to its members.
-        RoomKingLink king_link;
-        KingAuthority king{king_link, KingReplica::wire(false)};
-    };
-    // What only a guest holds: its host's silence, its reconnection window, the begin it defers to
-    // its preparation's next step, and the mirror of the King rounds (the same one the phone's
-    // online client runs), which also keeps the guest's heartbeat time.
-    struct GuestPart {
-        double last_host_packet = 0.0;
-        bool needs_resume = false;
-        double retry_until = 0.0, retry_at = 0.0;
-        Record deferred_begin;
-        std::int64_t deferred_token = -1;
-        KingMirror king_mirror;
-    };
-    HostPart host_;
-    GuestPart guest_;
+    RoomLobby lobby_;
+    RoomHost host_{RATE_LIMIT};
+    RoomGuest guest_;
     // The room's own, on both sides: the pilot's profile before the room (given back when it
     // ends), the server's endpoint of an online room, the LAN policy's revision the room opened
     // under (-1 online), when the round's loading began, and the results of the series' earlier

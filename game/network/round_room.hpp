@@ -1,11 +1,14 @@
-// RoundRoom: what a Coliseum or Fugitif round of a friends room asks of the room it belongs to;
-// RoomSession implements it. The round reads who this phone is in the room, the room's members,
-// names and clock, the results of the series' earlier rounds and whether it is drawn; it sends
-// its packets over the room's link and asks for the next round. Nothing else of the room reaches
-// it; what the round tells the room (it races, it has its result, the player leaves it) goes
-// through the hooks the room gives the round when it makes it.
+// RoundRoom: what a Coliseum or Fugitif round of a friends room asks of the room it belongs to
+// while it plays; RoomSession implements it. What does not change during a round (the tree its
+// scene goes under, the room's id, the pilot it credits, the seats' names) the room gives once,
+// as the round's `RoundSeating`, when it starts the round. Live, the round reads who this phone is
+// in the room, whether a member's link stands, the room's clock and the results of the series'
+// earlier rounds; it asks for its views, sends its packets over the room's link and asks for the
+// next round. Nothing else of the room reaches it; what the round tells the room (it races, it has
+// its result, the player leaves it) goes through the hooks the room gives the round when it makes it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,20 +21,26 @@ class SceneTree;
 
 namespace velkstra::game {
 
+// What the room gives a round at its start, fixed for the round.
+struct RoundSeating {
+    // The tree the round's scene goes under (none outside a tree: no round).
+    SceneTree* tree = nullptr;
+    // The room's session id, which seeds the round's bots and names its series.
+    std::string room_id;
+    // The local pilot the room credits for the round.
+    std::string reward_profile;
+    // The seats' names in slot order, the bots after the members.
+    std::vector<std::string> names;
+};
+
 class RoundRoom {
 public:
     virtual ~RoundRoom() = default;
 
-    // The tree the round's scene goes under (none outside a tree: no round).
-    virtual SceneTree* round_tree() const = 0;
-    // This phone's member id in the room, and the room's session id.
+    // This phone's member id in the room.
     virtual std::string local_member() const = 0;
-    virtual std::string room_id() const = 0;
-    // The local pilot the room credits for the round.
-    virtual std::string reward_profile() const = 0;
-    // A member's record ({} when none has that id), the seats' names in slot order.
-    virtual Record member(const std::string& pid) const = 0;
-    virtual std::vector<std::string> names() const = 0;
+    // Whether member `pid`'s link to the room stands.
+    virtual bool connected(const std::string& pid) const = 0;
     // Monotonic seconds.
     virtual double now() const = 0;
     // The results of the series' earlier rounds, oldest first, as the room keeps them.

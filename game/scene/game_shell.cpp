@@ -313,7 +313,7 @@ void GameShell::set_up_public_fallback() {
 void GameShell::set_up_room(GarageMenu* garage) {
     auto made = std::make_unique<RoomSession>();
     made->set_name("network");
-    made->scene = round_;
+    made->king_round = round_;
     made->main_scene = this;
     room_session = add(std::move(made));
     if (!run_profile.draws()) room_session->attach_round_views = nullptr;
@@ -375,8 +375,8 @@ void GameShell::set_up_room(GarageMenu* garage) {
             if (room_session && !room_session->internal_scene_call) room_session->show_controls();
         };
         presentation->seat_reconnecting = [this](int slot) {
-            if (!room_session || !room_session->in_match || slot < 0 || slot >= static_cast<int>(room_session->members.size())) return false;
-            return !room_session->members[static_cast<std::size_t>(slot)].value("connected", true);
+            if (!room_session || !room_session->in_match || slot < 0 || slot >= static_cast<int>(room_session->members().size())) return false;
+            return !room_session->members()[static_cast<std::size_t>(slot)].value("connected", true);
         };
         presentation->room_next = [this] {
             if (room_session && room_session->is_host && !room_session->internal_scene_call) room_session->request_next();
@@ -461,18 +461,18 @@ void GameShell::set_up_room(GarageMenu* garage) {
         };
         loading = room_session->add(std::move(panel));
     }
-    room_session->show_view = [this, show_lobby, loading](const std::string& view) {
+    room_session->show_view = [this, show_lobby, loading](RoomView view) {
         // Over an active room the lobby shows the room; once it ended, the room list it came from.
-        if (view == "lobby") lobby->open(room_session->active ? "room" : room_session->online_room() ? "online" : "local");
+        if (view == RoomView::Lobby) lobby->open(room_session->active ? "room" : room_session->online_room() ? "online" : "local");
         else show_lobby(false);
-        if (loading) loading->show_panel(view == "loading");
-        if (view == "garage") open_garage();
+        if (loading) loading->show_panel(view == RoomView::Loading);
+        if (view == RoomView::Garage) open_garage();
         // A King round loading shows its race under the panel, waiting for the other phones,
         // with no finger or key held over from the menu; the go gives the lines back to the round.
         if (!presentation || room_session->mode_round()) return;
         Label* countdown = presentation->hud().countdown_label();
         Label* recovery = presentation->hud().recovery_label();
-        if (view == "loading") {
+        if (view == RoomView::Loading) {
             presentation->show_race();
             char line[128];
             std::snprintf(line, sizeof line, "Préparation de la manche %d · attente des téléphones…", round_->match_info().round_number);
@@ -644,9 +644,9 @@ void GameShell::refresh_pilot_identity() {
         if (!row.is_object()) row = Record::object();
         const std::string name = slot < names.size() ? names[slot] : std::string("Pilote");
         const bool room_round = room_session && room_session->in_match;
-        if (room_round && slot < room_session->members.size()) {
+        if (room_round && slot < room_session->members().size()) {
             // A room's seats are its members in slot order (this phone's pilot among them).
-            const Record& member = room_session->members[slot];
+            const Record& member = room_session->members()[slot];
             for (auto key : {"avatar", "level", "badge", "paint", "vehicle", "number", "livery", "sticker", "marking"})
                 if (member.contains(key)) row[key] = member[key];
             row["name"] = name;

@@ -15,6 +15,7 @@
 #include "game/lan/lan_identity.hpp"
 #include "game/login/login_screen.hpp"
 #include "game/menu/friends_lobby.hpp"
+#include "tests/game/network/room_session_access.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/online_endpoint.hpp"
 #include "game/platform/access_controller.hpp"
@@ -126,15 +127,15 @@ TEST(ScreensInEnglish, FriendsLobby) {
     session.active = true;
     session.is_host = true;
     session.phase = RoomSession::Phase::Lobby;
-    session.options = Record{{"participants", 4}};
-    session.members = Record::array({seat("Hôte", 1, true, true), seat("Prête", 2, true, true), seat("Partie", 3, false, false)});
-    session.pending["2"] = RoomSession::JoinRequest{Record{{"name", "Zoé"}}, 0.0};
+    RoomSessionAccess::options(session) = Record{{"participants", 4}};
+    RoomSessionAccess::members(session) = Record::array({seat("Hôte", 1, true, true), seat("Prête", 2, true, true), seat("Partie", 3, false, false)});
+    RoomSessionAccess::request(session, "2", Record{{"name", "Zoé"}});
     auto* lobby = s.tree.root()->add(std::make_unique<FriendsLobby>());
     lobby->bind(&session);
     s.frames(1);
     s.check("host with a join request");
     session.is_host = false;
-    session.pending.clear();
+    RoomSessionAccess::clear_requests(session);
     session.changed.emit();
     s.frames(1);
     s.check("guest in the room");

@@ -17,6 +17,7 @@
 #include "game/localization/english_translation.hpp"
 #include "game/menu/friends_lobby.hpp"
 #include "game/menu/preparation_views.hpp"
+#include "tests/game/network/room_session_access.hpp"
 #include "game/network/room_session.hpp"
 
 using namespace velkstra;
@@ -30,9 +31,9 @@ TEST(FriendsLobby, HostSeesRequestsAndSeats) {
     session.active = true;
     session.is_host = true;
     session.phase = RoomSession::Phase::Lobby;
-    session.options = Record{{"participants", 4}};
-    session.members = Record::array({member("Hôte", 1, true, true), member("Prête", 2, true, true), member("Partie", 3, false, false)});
-    session.pending["2"] = RoomSession::JoinRequest{Record{{"name", "Zoé"}}, 0.0};
+    RoomSessionAccess::options(session) = Record{{"participants", 4}};
+    RoomSessionAccess::members(session) = Record::array({member("Hôte", 1, true, true), member("Prête", 2, true, true), member("Partie", 3, false, false)});
+    RoomSessionAccess::request(session, "2", Record{{"name", "Zoé"}});
     FriendsLobby lobby;
     lobby.bind(&session);
     Drawn d = draw(lobby);
@@ -60,7 +61,7 @@ TEST(FriendsLobby, HostSeesRequestsAndSeats) {
         EXPECT_NE(text.find(" · "), std::string::npos);
     }
     // A request the session dropped (answered, refused or expired) leaves the screen with it.
-    session.pending.clear();
+    RoomSessionAccess::clear_requests(session);
     session.changed.emit();
     d = draw(lobby);
     EXPECT_FALSE(d.has("Zoé souhaite rejoindre"));
@@ -84,9 +85,9 @@ TEST(FriendsLobby, GuestsReadyButtonSaysWhatAPressWillDoOnceWelcomed) {
         session.discovery_enabled = false;
         session.active = true;
         session.phase = RoomSession::Phase::Lobby;
-        session.options = Record{{"participants", 3}};
-        session.members = Record::array({member("Hôte", 1, true, true), member("Invitée", 2, c.ready, true)});
-        if (c.welcomed) session.local_pid = session.members[1].value("pid", "");
+        RoomSessionAccess::options(session) = Record{{"participants", 3}};
+        RoomSessionAccess::members(session) = Record::array({member("Hôte", 1, true, true), member("Invitée", 2, c.ready, true)});
+        if (c.welcomed) session.local_pid = session.members()[1].value("pid", "");
         FriendsLobby lobby;
         lobby.bind(&session);
         const Drawn d = draw(lobby);
@@ -105,11 +106,11 @@ TEST(FriendsLobby, RosterCardsNameEachMemberItsVehicleAndItsStateInTheDisplayLan
     session.discovery_enabled = false;
     session.active = true;
     session.phase = RoomSession::Phase::Lobby;
-    session.options = Record{{"participants", 6}};
-    session.members = Record::array({member("Hôte", 1, true, true), member("Moi", 2, true, true), member("Lente", 2, false, true),
+    RoomSessionAccess::options(session) = Record{{"participants", 6}};
+    RoomSessionAccess::members(session) = Record::array({member("Hôte", 1, true, true), member("Moi", 2, true, true), member("Lente", 2, false, true),
                                      member("Partie", 3, true, false)});
-    session.members[3]["name"] = "Par\x01tie";
-    session.local_pid = session.members[1].value("pid", "");
+    RoomSessionAccess::members(session)[3]["name"] = "Par\x01tie";
+    session.local_pid = session.members()[1].value("pid", "");
     FriendsLobby lobby;
     lobby.bind(&session);
     auto card_texts = [&](int i) {
@@ -157,7 +158,7 @@ TEST(FriendsLobby, InvitationCopyRetryAndTheHostsRoundActions) {
     session.is_host = true;
     session.phase = RoomSession::Phase::Lobby;
     session.invitation = "QZ14@127.0.0.1:28909#key";
-    session.members = Record::array({member("Hôte", 1, true, true)});
+    RoomSessionAccess::members(session) = Record::array({member("Hôte", 1, true, true)});
     session.changed.emit();
     Drawn d = draw(lobby);
     EXPECT_EQ(d.button("RÉESSAYER"), nullptr) << "only outside a room";
@@ -192,8 +193,8 @@ TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocal
     session.active = true;
     session.is_host = true;
     session.phase = RoomSession::Phase::Lobby;
-    session.options = Record{{"participants", 5}};
-    session.members = Record::array({member("Hôte", 1, true, true), member("Ami", 2, false, true)});
+    RoomSessionAccess::options(session) = Record{{"participants", 5}};
+    RoomSessionAccess::members(session) = Record::array({member("Hôte", 1, true, true), member("Ami", 2, false, true)});
     FriendsLobby lobby;
     lobby.bind(&session);
     ASSERT_EQ(lobby.roster->columns, 3);
@@ -211,7 +212,7 @@ TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocal
     // Each request count gives the local list its height; the rows stand right under the options line.
     const float heights[] = {60.0f, 120.0f, 180.0f, 180.0f};
     for (int n = 1; n <= 4; ++n) {
-        session.pending[std::to_string(n)] = RoomSession::JoinRequest{Record{{"name", "Zoé" + std::to_string(n)}}, 0.0};
+        RoomSessionAccess::request(session, std::to_string(n), Record{{"name", "Zoé" + std::to_string(n)}});
         session.changed.emit();
         EXPECT_TRUE(lobby.request_scroll->is_visible()) << n;
         EXPECT_EQ(lobby.request_scroll->custom_minimum_size().y, heights[n - 1]) << n;
@@ -232,9 +233,9 @@ TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocal
 
     // Whatever the roster shows changes its cards: members, in-match flag, seats, language.
     const std::function<void()> changes[] = {
-        [&] { session.members[1]["ready"] = true; },
+        [&] { RoomSessionAccess::members(session)[1]["ready"] = true; },
         [&] { session.in_match = !session.in_match; },
-        [&] { session.options["participants"] = 6; },
+        [&] { RoomSessionAccess::options(session)["participants"] = 6; },
         [&] { translation::set_locale(translation::locale() == "en" ? "fr" : "en"); },
     };
     for (std::size_t i = 0; i < std::size(changes); ++i) {
@@ -245,13 +246,13 @@ TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocal
     }
     translation::set_locale("fr");
     EXPECT_EQ(lobby.roster->child_count(), 6);
-    session.options = Record::object();
+    RoomSessionAccess::options(session) = Record::object();
     session.changed.emit();
     EXPECT_EQ(lobby.options_line->text(), "Connexion…") << "no options heard yet";
 
     // In the other modes the list follows the roster, always shown, at least three rows high.
     lobby.mode = "room";
-    session.pending.clear();
+    RoomSessionAccess::clear_requests(session);
     session.changed.emit();
     EXPECT_TRUE(lobby.request_scroll->is_visible());
     EXPECT_EQ(lobby.request_scroll->index_in_parent(), lobby.roster->index_in_parent() + 1);
@@ -272,8 +273,8 @@ TEST(FriendsLobby, PreparationColumnFollowsTheChecklistAndTheDisplaySettings) {
     session.active = true;
     session.is_host = true;
     session.phase = RoomSession::Phase::Lobby;
-    session.options = Record{{"participants", 3}};
-    session.members = Record::array({member("Hôte", 1, true, true)});
+    RoomSessionAccess::options(session) = Record{{"participants", 3}};
+    RoomSessionAccess::members(session) = Record::array({member("Hôte", 1, true, true)});
     FriendsLobby* lobby = root->add(std::make_unique<FriendsLobby>());
     bool motion = true;
     lobby->motion = [&] { return motion; };
@@ -341,8 +342,8 @@ TEST(FriendsLobby, ADisabledStartSaysWhatItWaitsFor) {
         session.active = true;
         session.is_host = true;
         session.phase = RoomSession::Phase::Lobby;
-        session.options = Record{{"participants", 4}};
-        session.members = row.members;
+        RoomSessionAccess::options(session) = Record{{"participants", 4}};
+        RoomSessionAccess::members(session) = row.members;
         FriendsLobby lobby;
         lobby.bind(&session);
         const Drawn d = draw(lobby);
@@ -362,6 +363,6 @@ TEST(FriendsLobby, ADisabledStartSaysWhatItWaitsFor) {
     RoomSession guest;
     guest.active = true;
     guest.phase = RoomSession::Phase::Lobby;
-    guest.members = Record::array({member("Hôte", 1, true, true)});
+    RoomSessionAccess::members(guest) = Record::array({member("Hôte", 1, true, true)});
     EXPECT_EQ(guest.start_blocker(), "");
 }

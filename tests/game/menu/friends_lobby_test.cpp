@@ -378,8 +378,8 @@ TEST(FriendsLobby, CreateButtonOpensTheRoomPageWhoseActionCreatesARoomOfItsMode)
         phone.page().play();
         ASSERT_TRUE(phone.session.active) << phone.session.status;
         EXPECT_TRUE(phone.lobby->is_visible());
-        EXPECT_EQ(phone.session.options["mode"], c.mode);
-        EXPECT_EQ(phone.session.options["participants"], c.seats);
+        EXPECT_EQ(phone.session.options()["mode"], c.mode);
+        EXPECT_EQ(phone.session.options()["participants"], c.seats);
         EXPECT_EQ(phone.lobby->title->text(), "SALON PRIVÉ");
     }
 }

@@ -90,7 +90,7 @@ TEST(PrepLoadingPanel, CancelKeyLeavesOnlyWhileShownAndTheLocaleChoosesTheLangua
     RoomSession* session = s.root->add(std::make_unique<RoomSession>());
     session->discovery_enabled = false;
     std::vector<std::string> views;
-    session->show_view = [&](const std::string& v) { views.push_back(v); };
+    session->show_view = [&](RoomView v) { views.push_back(room_view_name(v)); };
     session->preparation.begin("local_guest");
     auto made = std::make_unique<PrepLoadingPanel>();
     made->session = session;

@@ -86,7 +86,7 @@ protected:
         files::set_user_data_dir(data.path());
     }
 
-    std::string pending_peer() const { return host.session->pending.empty() ? "" : host.session->pending.begin()->first; }
+    std::string pending_peer() const { return host.session->host().requests().empty() ? "" : host.session->host().requests().begin()->first; }
 
     test_support::LocalGameServer server;
     test_support::TempDir data;
@@ -134,14 +134,14 @@ TEST_F(OnlineRoomTest, AGuestJoinsByTheInvitationAndAWrongKeyIsTurnedAway) {
     ASSERT_TRUE(guest.session->active) << guest.session->status;
     ASSERT_TRUE(run([&] { return !guest.session->active; })) << guest.session->status;
     EXPECT_EQ(guest.session->status, "Invitation incorrecte ou expirée.");
-    EXPECT_TRUE(host.session->pending.empty());
+    EXPECT_TRUE(host.session->host().requests().empty());
 
     as(guest, [&] { guest.session->join_room(host.session->invitation, profile("Invitée", 2)); });
     ASSERT_TRUE(run([&] { return !pending_peer().empty(); })) << guest.session->status;
     EXPECT_EQ(guest.session->status, "En attente de l’accord de l’hôte…");
     host.session->admit(pending_peer());
     ASSERT_TRUE(run([&] { return guest.session->phase_text() == "lobby" && !guest.session->local_pid.empty(); })) << guest.session->status;
-    EXPECT_EQ(guest.session->members.size(), 2u);
+    EXPECT_EQ(guest.session->members().size(), 2u);
     EXPECT_EQ(guest.session->local_slot(), 1);
 
     // The host closes: the guest is told, and its lobby would open on the online page.

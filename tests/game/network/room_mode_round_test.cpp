@@ -145,8 +145,8 @@ protected:
         host->session->create_room(profile("Hôte", 1), settings, "127.0.0.1", 0);
         ASSERT_EQ(host->session->phase_text(), "lobby") << host->session->status;
         guest->session->join_room(host->session->invitation, profile("Invitée", 2));
-        ASSERT_TRUE(run(10, [&] { return !host->session->pending.empty(); })) << guest->session->status;
-        host->session->admit(host->session->pending.begin()->first);
+        ASSERT_TRUE(run(10, [&] { return !host->session->host().requests().empty(); })) << guest->session->status;
+        host->session->admit(host->session->host().requests().begin()->first);
         ASSERT_TRUE(run(10, [&] { return guest->session->phase_text() == "lobby" && !guest->session->local_pid.empty(); }));
         // Each phone credits the pilot that was active when it made or joined the room.
         host->session->reward_profile_id = host_pilot;
@@ -514,9 +514,9 @@ TEST_F(RoomModeRoundTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     race(coliseum_settings(1));
     ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase() == MatchPhase::Racing; }));
     RoomModeRound* before = guest->mode();
-    host->session->transport->disconnect_peer(host->session->peers.at(guest->session->local_pid));
+    host->session->transport->disconnect_peer(host->session->host().link_of(guest->session->local_pid));
     ASSERT_TRUE(run(5, [&] { return guest->session->reconnecting(); }));
-    ASSERT_TRUE(run(12, [&] { return !guest->session->reconnecting() && host->session->members[1].value("connected", false); }))
+    ASSERT_TRUE(run(12, [&] { return !guest->session->reconnecting() && host->session->members()[1].value("connected", false); }))
         << guest->session->status;
     EXPECT_EQ(guest->mode(), before) << "the same round, only said loaded again";
     EXPECT_EQ(host->session->phase_text(), "racing");

@@ -78,7 +78,7 @@ struct RoomPhones {
         return done();
     }
 
-    std::string pending_peer() const { return host.session->pending.empty() ? "" : host.session->pending.begin()->first; }
+    std::string pending_peer() const { return host.session->host().requests().empty() ? "" : host.session->host().requests().begin()->first; }
 
     // Host creates, the guest joins with the full invitation, the host admits it.
     void pair(int participants = 3) {
@@ -88,10 +88,10 @@ struct RoomPhones {
         guest.session->join_room(host.session->invitation, profile("Invitée\tX", 2));
         EXPECT_EQ(guest.session->phase_text(), "connecting");
         ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); })) << guest.session->status;
-        EXPECT_EQ(host.session->pending.begin()->second.profile["name"], "Invitée X");
+        EXPECT_EQ(host.session->host().requests().begin()->second.profile["name"], "Invitée X");
         host.session->admit(pending_peer());
         ASSERT_TRUE(run(10, [&] { return guest.session->phase_text() == "lobby" && !guest.session->local_pid.empty(); }));
-        EXPECT_EQ(guest.session->members.size(), 2u);
+        EXPECT_EQ(guest.session->members().size(), 2u);
         EXPECT_EQ(guest.session->local_slot(), 1);
     }
 

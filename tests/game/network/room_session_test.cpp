@@ -188,7 +188,7 @@ TEST_F(RoomSessionTest, ReturnToTheRoomWritesAnExitOnlyOnTheLeavingPhone) {
     EXPECT_EQ(guest.session->status, "Retour au salon.");
     EXPECT_FALSE(guest.session->in_match);
     EXPECT_FALSE(guest.scene->round().is_room_guest()) << "back in the room, the scene is its own again";
-    EXPECT_FALSE(guest.session->members[1].value("ready", true)) << "everyone confirms again";
+    EXPECT_FALSE(guest.session->members()[1].value("ready", true)) << "everyone confirms again";
 }
 
 TEST_F(RoomSessionTest, GuestLeavingMidRoundEndsItForEveryoneWithItsName) {
@@ -196,7 +196,7 @@ TEST_F(RoomSessionTest, GuestLeavingMidRoundEndsItForEveryoneWithItsName) {
     guest.session->reward_profile_id = "guestpilot";
     guest.session->leave();
     EXPECT_EQ(guest.exits.size(), 1u) << "the leaving player's own phone writes its exit";
-    ASSERT_TRUE(run(3, [&] { return host.session->members.size() == 1; }, {&host}));
+    ASSERT_TRUE(run(3, [&] { return host.session->members().size() == 1; }, {&host}));
     EXPECT_EQ(host.session->phase_text(), "lobby");
     EXPECT_EQ(host.session->status, "Invitée X a quitté la partie.");
     EXPECT_TRUE(host.exits.empty());
@@ -205,9 +205,9 @@ TEST_F(RoomSessionTest, GuestLeavingMidRoundEndsItForEveryoneWithItsName) {
 TEST_F(RoomSessionTest, SilentGuestIsShownReconnectingThenRemovedAbortingTheRound) {
     race();
     // The guest's phone stops answering; only the host runs.
-    ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
+    ASSERT_TRUE(run(5, [&] { return !host.session->members()[1].value("connected", true); }, {&host}));
     EXPECT_EQ(host.session->phase_text(), "racing") << "a link down for a moment keeps the round";
-    ASSERT_TRUE(run(15, [&] { return host.session->members.size() == 1; }, {&host}));
+    ASSERT_TRUE(run(15, [&] { return host.session->members().size() == 1; }, {&host}));
     EXPECT_EQ(host.session->phase_text(), "lobby");
     EXPECT_FALSE(host.session->in_match);
     EXPECT_EQ(host.session->status, "Invitée X n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
@@ -219,19 +219,19 @@ TEST_F(RoomSessionTest, SilentGuestIsShownReconnectingThenRemovedAbortingTheRoun
 TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
     race();
     const std::string pid = guest.session->local_pid;
-    const std::string link = host.session->peers.at(pid);
+    const std::string link = host.session->host().link_of(pid);
     ASSERT_TRUE(host.session->seat_presence().loaded(pid));
-    ASSERT_TRUE(host.session->members[1].value("ready", false));
-    ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
+    ASSERT_TRUE(host.session->members()[1].value("ready", false));
+    ASSERT_TRUE(run(5, [&] { return !host.session->members()[1].value("connected", true); }, {&host}));
     EXPECT_FALSE(host.session->transport->is_authenticated(link)) << "the silent link is dropped, so the guest resumes";
-    EXPECT_FALSE(host.session->members[1].value("ready", true));
+    EXPECT_FALSE(host.session->members()[1].value("ready", true));
     EXPECT_FALSE(host.session->seat_presence().loaded(pid));
     EXPECT_FALSE(host.session->king_authority().holds_input(pid));
     EXPECT_EQ(host.session->status, "Invitée X se reconnecte…");
-    EXPECT_EQ(host.session->members.size(), 2u) << "the seat stays";
+    EXPECT_EQ(host.session->members().size(), 2u) << "the seat stays";
     EXPECT_FALSE(host.session->can_start());
 
-    ASSERT_TRUE(run(15, [&] { return host.session->members[1].value("connected", false) && host.session->seat_presence().loaded(pid); }))
+    ASSERT_TRUE(run(15, [&] { return host.session->members()[1].value("connected", false) && host.session->seat_presence().loaded(pid); }))
         << guest.session->status;
     EXPECT_EQ(guest.session->local_pid, pid);
 }
@@ -239,8 +239,8 @@ TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
 TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
     race();
     const std::string pid = guest.session->local_pid;
-    const std::string key = guest.session->resume_token;
-    host.session->transport->disconnect_peer(host.session->peers.at(pid));
+    const std::string key = guest.session->guest().resume_key();
+    host.session->transport->disconnect_peer(host.session->host().link_of(pid));
     ASSERT_TRUE(run(5, [&] { return guest.session->reconnecting(); }));
     EXPECT_EQ(guest.session->status, "Reconnexion en cours… (15 s maximum)");
     // The frozen race says why on its recovery line while the window runs.
@@ -251,12 +251,12 @@ TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
     run(0.1, [] { return false; }, {&guest});
     EXPECT_EQ(notice(), KingGuestReplica::STALL_LINE);
     ASSERT_TRUE(run(12, [&] { return !guest.session->reconnecting() && guest.session->phase_text() == "racing" &&
-                                      host.session->members[1].value("connected", false); }))
+                                      host.session->members()[1].value("connected", false); }))
         << guest.session->status;
     ASSERT_TRUE(run(3, [&] { return notice().empty(); })) << "drawing again once snapshots flow";
     EXPECT_EQ(guest.session->local_pid, pid);
-    EXPECT_EQ(guest.session->resume_token, key);
-    EXPECT_EQ(host.session->members.size(), 2u) << "the same seat, not a new one";
+    EXPECT_EQ(guest.session->guest().resume_key(), key);
+    EXPECT_EQ(host.session->members().size(), 2u) << "the same seat, not a new one";
     EXPECT_EQ(host.session->epoch, guest.session->epoch);
 }
 
@@ -265,7 +265,7 @@ TEST_F(RoomSessionTest, AnotherBuildIsRejectedWithTheUpdateCode) {
     guest.session->build_tag = "qz-lan-modes-v13-torvane-app-1";
     guest.session->join_room(host.session->invitation, profile("Vieux"));
     ASSERT_TRUE(run(10, [&] { return !guest.session->active; }));
-    EXPECT_TRUE(host.session->pending.empty());
+    EXPECT_TRUE(host.session->host().requests().empty());
     Record reject;
     for (const auto& m : guest.received)
         if (m.value("type", "") == "reject") reject = m;
@@ -280,7 +280,7 @@ TEST_F(RoomSessionTest, UnansweredJoinRequestExpires) {
     guest.session->join_room(host.session->invitation, profile("Patient"));
     ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); }));
     ASSERT_TRUE(run(33, [&] { return !guest.session->active; }));
-    EXPECT_TRUE(host.session->pending.empty());
+    EXPECT_TRUE(host.session->host().requests().empty());
     // The host's refusal, or the link's own limit on a pairing nobody admitted, whichever
     // comes first at 30 s.
     EXPECT_TRUE(guest.session->status == "La demande a expiré. Réessaie." || guest.session->status == "L’hôte est déconnecté.")
@@ -387,12 +387,12 @@ TEST_F(RoomSessionTest, EveryEndOfALanRoomTellsThatPhonesLobbyToForgetItsInvitat
     pair();
     guest.session->leave();
     EXPECT_EQ(guest_told, 1);
-    ASSERT_TRUE(run(3, [&] { return host.session->members.size() == 1; }, {&host}));
+    ASSERT_TRUE(run(3, [&] { return host.session->members().size() == 1; }, {&host}));
     EXPECT_EQ(host_told, 0);
 
     // The guest is dropped: silent until the host removed it, it cannot get its seat back.
     pair();
-    ASSERT_TRUE(run(17, [&] { return host.session->members.size() == 1; }, {&host}));
+    ASSERT_TRUE(run(17, [&] { return host.session->members().size() == 1; }, {&host}));
     ASSERT_TRUE(run(40, [&] { return !guest.session->active; })) << guest.session->status;
     EXPECT_EQ(guest_told, 2) << guest.session->status;
     EXPECT_EQ(host_told, 0);
@@ -574,8 +574,8 @@ TEST_F(RoomSessionTest, TheLoadingViewShowsTheRaceWaitingForThePhones) {
     shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
     ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
     guest.session->join_room(shown.session->invitation, profile("Invitée"));
-    ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &guest}));
-    shown.session->admit(shown.session->pending.begin()->first);
+    ASSERT_TRUE(run(10, [&] { return !shown.session->host().requests().empty(); }, {&shown, &guest}));
+    shown.session->admit(shown.session->host().requests().begin()->first);
     ASSERT_TRUE(run(10, [&] { return guest.session->phase_text() == "lobby" && !guest.session->local_pid.empty(); }, {&shown, &guest}));
     guest.session->ready(true);
     ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &guest}));
@@ -620,8 +620,8 @@ TEST_F(RoomSessionTest, TheLoadingViewPictures) {
         shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
         ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
         joined.session->join_room(shown.session->invitation, profile("Invitée"));
-        ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &joined}));
-        shown.session->admit(shown.session->pending.begin()->first);
+        ASSERT_TRUE(run(10, [&] { return !shown.session->host().requests().empty(); }, {&shown, &joined}));
+        shown.session->admit(shown.session->host().requests().begin()->first);
         ASSERT_TRUE(run(10, [&] { return joined.session->phase_text() == "lobby" && !joined.session->local_pid.empty(); }, {&shown, &joined}));
         joined.session->ready(true);
         ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &joined}));

@@ -139,15 +139,8 @@ private:
 class FakeRoom : public RoundRoom {
 public:
     FakeRoom(Ends& ends, std::string me, const bool& guest_connected) : ends_(ends), me_(std::move(me)), guest_(guest_connected) {}
-    SceneTree* round_tree() const override { return nullptr; }
     std::string local_member() const override { return me_; }
-    std::string room_id() const override { return "room-7"; }
-    std::string reward_profile() const override { return ""; }
-    Record member(const std::string& pid) const override {
-        if (pid != HOST && pid != GUEST) return Record::object();
-        return Record{{"pid", pid}, {"connected", pid == HOST || guest_}};
-    }
-    std::vector<std::string> names() const override { return {"Hôte", "Invitée"}; }
+    bool connected(const std::string& pid) const override { return pid == HOST || (pid == GUEST && guest_); }
     double now() const override { return 0.0; }
     Record result_rounds() const override { return Record::array(); }
     std::unique_ptr<ModeRoundView> round_views(const std::string&, MatchCore&, const ModeRoundHooks&) override {
@@ -172,8 +165,8 @@ public:
     MatchTransport& guest() override { return guest_; }
     int host_seat() const override { return 0; }
     void attach(ModeAuthority& authority) override {
-        // As the room's round asks it: the member's record says whether its link stands.
-        authority.connected = [this](const std::string& pid) { return host_room_.member(pid).value("connected", false); };
+        // As the room's round asks it: the room says whether the member's link stands.
+        authority.connected = [this](const std::string& pid) { return host_room_.connected(pid); };
     }
     void lose() override {
         guest_connected_ = false;
