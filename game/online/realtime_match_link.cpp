@@ -245,6 +245,9 @@ void RealtimeMatchLink::join(Record metadata) {
     socket_ = std::make_unique<net::WebSocketClient>();
     net::WebSocketRoute route =
         server_route::realtime_socket({scheme, host, port, ca_file, CONNECT_TIMEOUT_SECONDS}, session_.token, MAX_SOCKET_MESSAGE_BYTES);
+    // A match server polls its link once a frame at a steady rate: reading there what came in
+    // meanwhile costs one wake per frame, where a socket thread would wake for every phone's input.
+    route.io_on_caller = worker;
     join_cid_ = std::to_string(++cid_serial_);
     // The join goes out as soon as the socket opens (process() sees `opened`).
     join_request_ = Record{{"match_id", records::get_text(assignment, "match_id")}, {"metadata", metadata}};
