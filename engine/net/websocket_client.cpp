@@ -44,6 +44,7 @@ struct WebSocketClient::State {
     std::atomic<bool> open{false};
     std::atomic<bool> stopped{false};
     bool started = false;
+    bool on_caller = false;
     std::function<void(std::string)> write;  // runs on the socket's thread
     std::function<void()> shut;               // runs on the socket's thread
 
@@ -219,6 +220,12 @@ private:
     bool timed_out_ = false;
 };
 
+// Runs the socket's handlers that are ready, without waiting (a socket on its caller's thread).
+void run_ready(WebSocketClient::State& state) {
+    if (state.io.stopped()) state.io.restart();
+    state.io.poll();
+}
+
 template <class Stream, class... Args>
 void launch(WebSocketClient::State& state, WebSocketRoute route, Args&&... args) {
     auto connection = std::make_shared<Connection<Stream>>(state, std::move(route), std::forward<Args>(args)...);
@@ -237,6 +244,7 @@ void WebSocketClient::connect(WebSocketRoute route) {
     State& s = *state_;
     if (s.started || s.stopped) return;
     s.started = true;
+    s.on_caller = route.io_on_caller;
     if (route.host.empty() || route.port <= 0 || route.port > 65535 || route.target.empty() || route.target[0] != '/' ||
         (route.scheme != "ws" && route.scheme != "wss")) {
         s.fail("bad_url");
@@ -264,19 +272,27 @@ void WebSocketClient::connect(WebSocketRoute route) {
     } else {
         launch<Plain>(s, std::move(route), s.io);
     }
-    s.thread = std::thread([&s] { s.io.run(); });
+    if (s.on_caller) run_ready(s);
+    else s.thread = std::thread([&s] { s.io.run(); });
 }
 
 bool WebSocketClient::send(std::string text) {
     State& s = *state_;
     if (!s.open || s.stopped || !s.write) return false;
     s.buffered += text.size();
+    if (s.on_caller) {
+        // Written now; the completions (and the next queued text) run before returning.
+        s.write(std::move(text));
+        run_ready(s);
+        return true;
+    }
     asio::post(s.io, [&s, text = std::move(text)]() mutable { s.write(std::move(text)); });
     return true;
 }
 
 std::vector<WebSocketEvent> WebSocketClient::poll() {
     State& s = *state_;
+    if (s.on_caller && !s.stopped) run_ready(s);
     const std::lock_guard lock(s.mutex);
     std::vector<WebSocketEvent> out;
     out.swap(s.events);
@@ -295,6 +311,12 @@ void WebSocketClient::close() {
         // The close handshake has its own short limit, then the socket's thread stops.
         if (s.shut) asio::post(s.io, [&s] { s.shut(); });
         s.thread.join();
+    } else if (s.on_caller && s.started && s.shut) {
+        // The same handshake and limit, run here; the bound only guards against a stop never
+        // coming.
+        if (s.io.stopped()) s.io.restart();
+        asio::post(s.io, [&s] { s.shut(); });
+        s.io.run_for(std::chrono::seconds(2));
     }
     s.write = nullptr;
     s.shut = nullptr;

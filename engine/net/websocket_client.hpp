@@ -1,5 +1,8 @@
 // WebSocket client (RFC 6455 text messages) on Boost.Beast, for a long-lived connection to a
 // server: the socket runs on a thread of its own and the caller polls its events from its loop.
+// A route with `io_on_caller` has no thread: the caller's `poll()` reads what arrived since the
+// last one and `send` writes at once, so a loop that polls at a steady rate (a match server's)
+// is not woken between its frames for every message that comes in.
 //
 // Invariants: `wss` always verifies the server's certificate and host name (a test adds its own
 // CA through `ca_file`, never by switching verification off); plain `ws` is accepted only towards
@@ -26,6 +29,7 @@ struct WebSocketRoute {
     std::string ca_file;         // extra trust anchor (PEM); empty: the system store
     double connect_timeout_s = 8.0;
     std::size_t max_message_bytes = 1u << 20;
+    bool io_on_caller = false;   // no socket thread: the socket's work runs in `poll` and `send`
 };
 
 struct WebSocketEvent {

@@ -245,6 +245,9 @@ void RealtimeMatchLink::join(Record metadata) {
     socket_ = std::make_unique<net::WebSocketClient>();
     net::WebSocketRoute route =
         server_route::realtime_socket({scheme, host, port, ca_file, CONNECT_TIMEOUT_SECONDS}, session_.token, MAX_SOCKET_MESSAGE_BYTES);
+    // A match server polls its link once a frame at a steady rate: reading there what came in
+    // meanwhile costs one wake per frame, where a socket thread would wake for every phone's input.
+    route.io_on_caller = worker;
     join_cid_ = std::to_string(++cid_serial_);
     // The join goes out as soon as the socket opens (process() sees `opened`).
     join_request_ = Record{{"match_id", records::get_text(assignment, "match_id")}, {"metadata", metadata}};
@@ -437,7 +440,11 @@ void RealtimeMatchLink::receive_text(const std::string& text) {
         if (envelope->contains("error")) return fail(SEAT_GONE, "the game server refused the join");
         return on_joined(*envelope);
     }
-    if (envelope->contains("match_data")) receive_frame(records::get_record(*envelope, "match_data"));
+    if (envelope->contains("match_data")) {
+        // Read in place: the frame's Base64 data is most of the envelope.
+        const Record& data = field(*envelope, "match_data");
+        receive_frame(data.is_object() ? data : Record::object());
+    }
 }
 
 void RealtimeMatchLink::receive_frame(const Record& data) {
@@ -446,16 +453,18 @@ void RealtimeMatchLink::receive_frame(const Record& data) {
     const bool op_ok = (op.is_string() && op.get<std::string>() == std::to_string(OP_CODE)) ||
                        (op.is_number_integer() && op.get<std::int64_t>() == OP_CODE);
     if (!op_ok || data.contains("presence")) return count_drop("invalid");
-    const std::string encoded = records::get_text(data, "data");
+    const Record& data_field = field(data, "data");
+    const std::string_view encoded = data_field.is_string() ? std::string_view(data_field.get_ref<const std::string&>()) : std::string_view();
     // A Base64 text this long decodes to more than a frame may hold: refused unread.
     if (encoded.size() > (MAX_RECEIVED_BYTES + 2) / 3 * 4) return count_drop("invalid");
     const auto raw = crypto::base64_decode(encoded);
     if (!raw || raw->size() > MAX_RECEIVED_BYTES) return count_drop("invalid");
-    const auto frame = wire_codec::parse(*raw);
+    auto frame = wire_codec::parse(*raw);
     if (!frame || !field(*frame, "payload").is_object()) return count_drop("invalid");
     const std::string sender = records::get_text(*frame, "from");
     if (!worker && sender != SERVER) return count_drop("invalid");
-    Record payload = field(*frame, "payload");
+    // Taken out of the frame, not copied: what is read of the frame later is its qz_delivery.
+    Record payload = std::move((*frame)["payload"]);
     std::string type = type_of(payload);
     if (traffic) traffic->record("received", "payload", type, static_cast<std::int64_t>(raw->size()));
 

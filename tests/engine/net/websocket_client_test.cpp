@@ -1,6 +1,8 @@
 // The WebSocket client against small loopback servers: a wss echo server whose certificate a
 // test CA signs (trusted only when the client is given that CA), a listener that accepts and
-// never answers (the connect time-out), and the routes refused before anything is sent.
+// never answers (the connect time-out), and the routes refused before anything is sent. The
+// talking cases run with the socket on its own thread and on the caller's (its work done in
+// `poll` and `send`).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -98,7 +100,19 @@ WebSocketRoute route_to(int port, std::string scheme = "wss") {
     return route;
 }
 
-TEST(WebSocketClient, WssTalksOnlyToAServerItsTrustAnchorsVouchFor) {
+class WebSocketClientIo : public ::testing::TestWithParam<bool> {
+protected:
+    WebSocketRoute route_to(int port, std::string scheme = "wss") const {
+        auto route = net::route_to(port, std::move(scheme));
+        route.io_on_caller = GetParam();
+        return route;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, WebSocketClientIo, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OnCaller" : "OwnThread"; });
+
+TEST_P(WebSocketClientIo, WssTalksOnlyToAServerItsTrustAnchorsVouchFor) {
     const auto tls = test_support::TestTls::make();
     ASSERT_FALSE(tls.ca_pem.empty());
     test_support::TempDir dir;
@@ -116,6 +130,17 @@ TEST(WebSocketClient, WssTalksOnlyToAServerItsTrustAnchorsVouchFor) {
         const auto echo = wait_for(client, {Kind::message, Kind::failed, Kind::closed});
         EXPECT_EQ(echo.kind, Kind::message);
         EXPECT_EQ(echo.text, std::string(40000, 'x') + "é");
+        // Texts sent back to back, each written while the one before may still be going out,
+        // all arrive, in order.
+        for (const char* text : {"one", "two", "three"}) ASSERT_TRUE(client.send(text));
+        std::vector<std::string> echoes;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (echoes.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+            for (auto& event : client.poll())
+                echoes.push_back(event.kind == Kind::message ? event.text : "not a message");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(echoes, (std::vector<std::string>{"one", "two", "three"}));
         EXPECT_EQ(client.buffered_bytes(), 0u);
         client.close();
         EXPECT_FALSE(client.send("late"));
@@ -133,7 +158,7 @@ TEST(WebSocketClient, WssTalksOnlyToAServerItsTrustAnchorsVouchFor) {
     }
 }
 
-TEST(WebSocketClient, ConnectGivesUpAfterItsTimeOut) {
+TEST_P(WebSocketClientIo, ConnectGivesUpAfterItsTimeOut) {
     // Accepts the TCP connection (the backlog does) and never answers the upgrade.
     asio::io_context io;
     tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
