@@ -288,7 +288,9 @@ TEST(HostPresence, EachHostAnswersTheSameCasesWithItsOwnFiguresAndConsequences) 
             ASSERT_TRUE(h->reports.empty());
             c.play(*h);
             EXPECT_EQ(h->connected("a"), want.connected);
-            if (!want.driver.empty()) EXPECT_EQ(h->driver("a"), want.driver);
+            if (!want.driver.empty()) {
+                EXPECT_EQ(h->driver("a"), want.driver);
+            }
             EXPECT_EQ(h->abandoned(), want.abandoned);
             EXPECT_LE(h->reports.size(), 1u) << "one report per match";
             const std::string words = h->words_to("a").empty() ? h->words_to("b") : h->words_to("a");
