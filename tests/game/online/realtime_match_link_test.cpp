@@ -502,10 +502,14 @@ TEST_P(JoinOrderTest, WorkerLearnsItsCodecPeersAndCompresses) {
         bob.link->join_assigned(bob.assignment, bob.session);
         return run_until([&] { return alice.joins == 1 && bob.joins == 1; });
     };
-    if (clients_first) ASSERT_TRUE(clients_join());
+    if (clients_first) {
+        ASSERT_TRUE(clients_join());
+    }
     worker.link->open_worker(job);
     ASSERT_TRUE(run_until([&] { return worker.joins == 1; })) << ::testing::PrintToString(worker.failures);
-    if (!clients_first) ASSERT_TRUE(clients_join());
+    if (!clients_first) {
+        ASSERT_TRUE(clients_join());
+    }
     ASSERT_TRUE(run_until([&] { return worker.link->codec_peers().size() == 2; }));
 
     Record cars = Record::array();
