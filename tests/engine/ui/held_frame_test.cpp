@@ -110,6 +110,15 @@ TEST_F(HeldScreen, EachKindOfChangeIsDrawnOnTheNextFrame) {
         {"z index", [](HeldScreen& s) { s.box->z_index = -1; }, true},
         {"placement", [](HeldScreen& s) { s.box->set_offset(Side::Left, 0); }, true},
         {"visibility", [](HeldScreen& s) { s.box->hide(); }, true},
+        {"a colour field of a control shown again",
+         [](HeldScreen& s) {
+             s.box->hide();
+             s.settle();
+             s.box->show();
+             s.settle();
+             s.box->color = Color(0, 0, 1, 1);
+         },
+         true},
         {"a node added", [](HeldScreen& s) { s.screen->emplace_child<ColorRect>("New", Color(1, 1, 1, 1))->set_offsets(0, 200, 50, 250); }, true},
         {"a node removed", [](HeldScreen& s) { s.screen->remove_child(s.under); s.under = nullptr; }, true},
         {"a hidden layer", [](HeldScreen& s) { s.layer->visible = false; }, true},
