@@ -42,10 +42,6 @@ AudioFrame frame(const KingRound& scene, int seat) {
     f.round_winners = scene.match_info().round_winners;
     f.match_complete = scene.match_info().is_complete();
     f.champions = scene.match_info().champions;
-    // Under a menu the mixer is in its menu, pause or waiting phase, none of which hears the
-    // car: its drive, its contacts and the holds are left out of the frame (asked every frame
-    // while a menu idles).
-    if (f.menu_open) return f;
 
     const Vector3 velocity = car->linear_velocity();
     const Vector3 position = car->global_position();

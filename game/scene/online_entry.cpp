@@ -171,7 +171,7 @@ bool session_running_below(const Node& parent, SessionHolders& holders) {
 }  // namespace
 
 bool online_session_running(const Node& scene) {
-    static SessionHolders in_scene, in_root;
+    thread_local SessionHolders in_scene, in_root;
     if (session_running_below(scene, in_scene)) return true;
     SceneTree* tree = scene.tree();
     Node* root = tree ? tree->root() : nullptr;
