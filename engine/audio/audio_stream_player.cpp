@@ -11,12 +11,16 @@ AudioMixer* AudioStreamPlayer::mixer() const { return tree() ? &tree()->service<
 
 void AudioStreamPlayer::set_volume_db(float db) {
     if (std::isnan(db)) return;
+    // The voice plays at the player's level from its start: the same level again (a mix that
+    // holds still, set every frame) needs no trip to the mixer, whose lock the sound thread shares.
+    if (db == volume_db_) return;
     volume_db_ = db;
     if (voice_) if (AudioMixer* m = mixer()) m->set_voice_volume_db(voice_, db);
 }
 
 void AudioStreamPlayer::set_pitch_scale(float pitch) {
     if (!std::isfinite(pitch) || pitch <= 0.0f) return;
+    if (pitch == pitch_) return;
     pitch_ = pitch;
     if (voice_) if (AudioMixer* m = mixer()) m->set_voice_pitch(voice_, pitch);
 }

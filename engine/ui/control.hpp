@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <string>
@@ -40,19 +41,31 @@ class StyleBox;
 class UiRoot;
 using FontRef = std::shared_ptr<Font>;
 
-// A hash of the values a minimum size is computed from (see Control::minimum_inputs).
+// A hash of the values a minimum size is computed from (see Control::minimum_inputs). Mixed a
+// word at a time: the UI root asks every shown control for it on every frame it keeps.
 class MinimumInputs {
 public:
     template <typename T>
     MinimumInputs& operator<<(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
         const auto* p = reinterpret_cast<const unsigned char*>(&value);
-        for (std::size_t i = 0; i < sizeof(T); ++i) hash_ = (hash_ ^ p[i]) * 1099511628211ull;
+        std::size_t i = 0;
+        for (; i + sizeof(std::uint64_t) <= sizeof(T); i += sizeof(std::uint64_t)) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p + i, sizeof w);
+            mix(w);
+        }
+        if (i < sizeof(T)) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p + i, sizeof(T) - i);
+            mix(w);
+        }
         return *this;
     }
     std::uint64_t value() const { return hash_; }
 
 private:
+    void mix(std::uint64_t w) { hash_ = (hash_ ^ w) * 0x100000001b3ull + (hash_ >> 29); }
     std::uint64_t hash_ = 1469598103934665603ull;
 };
 

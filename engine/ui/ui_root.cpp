@@ -201,6 +201,7 @@ UiRoot::Marks UiRoot::marks() const {
         add(root);
         flat_root_ = root;
         flat_structure_ = root->structure_version();
+        shown_changes_ = ~std::uint64_t{0};
     }
     FieldHash fields;
     for (const LayerEntry& e : collect_layers()) {
@@ -212,13 +213,21 @@ UiRoot::Marks UiRoot::marks() const {
         fields.v2(t.y);
         fields.v2(t.origin);
     }
-    for (std::size_t i = 0; i < flat_.size();) {
-        const Control* c = flat_[i].control;
-        fields.word(c->is_visible());
-        if (!c->is_visible()) {
-            i = flat_[i].end;
-            continue;
+    const std::uint64_t changes = Control::change_count();
+    if (changes != shown_changes_) {
+        shown_.clear();
+        for (std::size_t i = 0; i < flat_.size();) {
+            if (!flat_[i].control->is_visible()) {
+                i = flat_[i].end;
+                continue;
+            }
+            shown_.push_back(flat_[i].control);
+            ++i;
         }
+        shown_changes_ = changes;
+    }
+    // Which controls are shown is in the change count already: only their fields are mixed in.
+    for (const Control* c : shown_) {
         fields.color(c->modulate);
         fields.color(c->self_modulate);
         fields.v2(c->scale);
@@ -227,11 +236,10 @@ UiRoot::Marks UiRoot::marks() const {
         fields.word(static_cast<std::uint64_t>(c->z_index) << 2 | std::uint64_t{c->clip_contents} << 1 | c->covers_view);
         fields.word(c->minimum_inputs());
         fields.word(c->look_inputs());
-        ++i;
     }
     Marks m;
     m.structure = root->structure_version();
-    m.changes = Control::change_count();
+    m.changes = changes;
     m.fields = fields.h;
     m.locale = translation::revision();
     m.viewport = viewport_size_;

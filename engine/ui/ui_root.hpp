@@ -132,6 +132,11 @@ private:
     mutable std::vector<FlatControl> flat_;
     mutable const Node* flat_root_ = nullptr;
     mutable std::uint64_t flat_structure_ = ~std::uint64_t{0};
+    // The shown controls as the last walk found them, kept while no mark came since and the tree
+    // kept its shape: a control is shown or hidden only through set_visible, which marks, so a
+    // frame with no mark reads the fields of these alone, not every hidden page's root.
+    mutable std::vector<const Control*> shown_;
+    mutable std::uint64_t shown_changes_ = ~std::uint64_t{0};
     Marks built_marks_;
     bool built_ = false;
     double since_built_ = 0.0;

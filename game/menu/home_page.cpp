@@ -497,9 +497,9 @@ void HomePage::refresh_objective(bool change) {
 
 void HomePage::refresh_countdown() {
     WeeklyService* service = garage_ ? garage_->weekly_service : nullptr;
-    const Record schedule = service ? service->schedule : Record::object();
-    const Record challenge = records::get_record(schedule, "challenge");
-    const bool shown = !challenge.empty() && records::get_real(schedule, "ends_at") > 0;
+    static const Record none = Record::object();
+    const Record& schedule = service ? service->schedule : none;
+    const bool shown = !records::get_record(schedule, "challenge").empty() && records::get_real(schedule, "ends_at") > 0;
     weekly_countdown_plate->set_visible(shown);
     if (!shown) {
         weekly_countdown->set_text("");
@@ -532,9 +532,17 @@ void HomePage::refresh_weekly() {
                                 ->texture);
 }
 
-void HomePage::process(double) {
-    if (!garage_ || garage_->page != "home" || !garage_->weekly_service) return;
-    refresh_countdown();
+void HomePage::process(double delta) {
+    if (!garage_ || garage_->page != "home" || !garage_->weekly_service) {
+        countdown_wait_ = 0.0;
+        return;
+    }
+    countdown_wait_ -= delta;
+    if (countdown_wait_ <= 0.0 || translation::revision() != countdown_locale_) {
+        countdown_wait_ = COUNTDOWN_SECONDS;
+        countdown_locale_ = translation::revision();
+        refresh_countdown();
+    }
     weekly_play->set_disabled(!garage_->weekly_service->play_action_available());
 }
 

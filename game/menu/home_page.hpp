@@ -94,6 +94,11 @@ private:
     // Whether the host keeps pilot files and a pilot is active.
     bool pilot_files() const;
     bool social_bound_ = false;
+    // The countdown reads in minutes: it is refreshed once a second, and at once after a change
+    // of language or a return to the page (the schedule's own changes refresh it through the service).
+    static constexpr double COUNTDOWN_SECONDS = 1.0;
+    double countdown_wait_ = 0.0;
+    unsigned countdown_locale_ = 0;
 };
 
 }  // namespace velkstra::game

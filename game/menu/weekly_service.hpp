@@ -115,8 +115,9 @@ private:
     int age_watch_ = -1;
     bool set_up_ = false;
     // The active pilot is read again when a save of the registry (or a pilot file) bumps its
-    // revision, and otherwise every IDENTITY_CHECK_SECONDS: reading it stats the registry's files.
-    static constexpr double IDENTITY_CHECK_SECONDS = 0.25;
+    // revision, and otherwise every IDENTITY_CHECK_SECONDS (a change made by another process on
+    // this device): reading it stats the registry's files.
+    static constexpr double IDENTITY_CHECK_SECONDS = 1.0;
     std::uint64_t identity_revision_ = ~std::uint64_t{0};
     double identity_wait_ = 0.0;
 };

@@ -138,20 +138,44 @@ OnlineEntry online_entry(Node& scene) {
     return entry;
 }
 
+namespace {
+
+// The children of one node that can hold an online session, found again only when that node's
+// subtree changes shape: several services ask every frame, and a cast of each child is not free.
+struct SessionHolders {
+    ObjectId parent;
+    std::uint64_t version = ~std::uint64_t{0};
+    std::vector<ObjectId> found;
+};
+
+bool session_running_below(const Node& parent, SessionHolders& holders) {
+    if (holders.parent != parent.instance_id() || holders.version != parent.structure_version()) {
+        holders.found.clear();
+        for (const auto& child : parent.children())
+            if (node_cast<WaitingSession>(child.get()) || node_cast<KingOnlineSession>(child.get()) ||
+                node_cast<ModeOnlinePlay>(child.get()))
+                holders.found.push_back(child->instance_id());
+        holders.parent = parent.instance_id();
+        holders.version = parent.structure_version();
+    }
+    for (const ObjectId id : holders.found) {
+        Object* child = Object::from_id(id);
+        if (const auto* session = object_detail::object_cast<WaitingSession>(child); session && session->active()) return true;
+        if (const auto* king = object_detail::object_cast<KingOnlineSession>(child); king && king->client.active) return true;
+        if (const auto* mode = object_detail::object_cast<ModeOnlinePlay>(child); mode && mode->client() && mode->client()->active)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool online_session_running(const Node& scene) {
-    auto running = [](const Node& parent) {
-        for (const auto& child : parent.children()) {
-            if (const auto* session = node_cast<WaitingSession>(child.get()); session && session->active()) return true;
-            if (const auto* king = node_cast<KingOnlineSession>(child.get()); king && king->client.active) return true;
-            if (const auto* mode = node_cast<ModeOnlinePlay>(child.get()); mode && mode->client() && mode->client()->active)
-                return true;
-        }
-        return false;
-    };
-    if (running(scene)) return true;
+    thread_local SessionHolders in_scene, in_root;
+    if (session_running_below(scene, in_scene)) return true;
     SceneTree* tree = scene.tree();
     Node* root = tree ? tree->root() : nullptr;
-    return root && root != &scene && running(*root);
+    return root && root != &scene && session_running_below(*root, in_root);
 }
 
 void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> motion,

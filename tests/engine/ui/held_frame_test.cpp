@@ -110,6 +110,17 @@ TEST_F(HeldScreen, EachKindOfChangeIsDrawnOnTheNextFrame) {
         {"z index", [](HeldScreen& s) { s.box->z_index = -1; }, true},
         {"placement", [](HeldScreen& s) { s.box->set_offset(Side::Left, 0); }, true},
         {"visibility", [](HeldScreen& s) { s.box->hide(); }, true},
+        {"a colour field of a control that was hidden when the tree last changed shape",
+         [](HeldScreen& s) {
+             auto* late = s.screen->emplace_child<ColorRect>("Late", Color(1, 1, 1, 1));
+             late->set_offsets(0, 200, 50, 250);
+             late->hide();
+             s.settle();
+             late->show();
+             s.settle();
+             late->color = Color(0, 0, 1, 1);
+         },
+         true},
         {"a node added", [](HeldScreen& s) { s.screen->emplace_child<ColorRect>("New", Color(1, 1, 1, 1))->set_offsets(0, 200, 50, 250); }, true},
         {"a node removed", [](HeldScreen& s) { s.screen->remove_child(s.under); s.under = nullptr; }, true},
         {"a hidden layer", [](HeldScreen& s) { s.layer->visible = false; }, true},

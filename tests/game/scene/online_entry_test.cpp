@@ -3,6 +3,11 @@
 // scene switch says why on the online page instead of leaving the player on a dead panel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/scene_tree.hpp"
+
 #include "../launch/scene_switches.hpp"
 #include "../round/shell_fixture.hpp"
 #include "game/launch/launch_context.hpp"
@@ -10,6 +15,7 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/online/online_search.hpp"
+#include "game/online/waiting_session.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/presentation/match_flow.hpp"
 #include "game/progression/profiles.hpp"
@@ -97,6 +103,50 @@ TEST(OnlineEntry, AColiseumFallbackPlaysTheLocalSeriesOrSaysWhyItCouldNot) {
         EXPECT_TRUE(switches.asked.empty());
         EXPECT_EQ(e.garage->online_page->failure, before);
     }
+}
+
+
+// A node that holds a search the way the waiting panel reads it, its state set by the test.
+struct HeldSearch : Node, WaitingSession {
+    bool running = true;
+    ProgressModel& preparation() override { std::abort(); }
+    bool active() const override { return running; }
+    Record members() const override { return Record::array(); }
+    Record my_profile() const override { return Record::object(); }
+    std::string game_mode() const override { return "king"; }
+    Record requested_options() const override { return Record::object(); }
+    void search() override {}
+    void leave() override {}
+};
+
+TEST(OnlineEntry, ASessionIsSeenAsItComesGoesAndChangesStateUnderTheSceneOrTheRoot) {
+    SceneTree tree;
+    Node* scene = tree.set_current_scene_now(std::make_unique<Node>("scene"));
+    // The scene's other children are not sessions.
+    scene->add(std::make_unique<Node>("menu"));
+    EXPECT_FALSE(online_session_running(*scene));
+    auto* held = scene->add(std::make_unique<HeldSearch>());
+    EXPECT_TRUE(online_session_running(*scene));
+    held->running = false;  // no node joined or left: its state alone changed
+    EXPECT_FALSE(online_session_running(*scene));
+    held->running = true;
+    EXPECT_TRUE(online_session_running(*scene));
+    std::unique_ptr<Node> gone = scene->remove_child(held);
+    EXPECT_FALSE(online_session_running(*scene));
+    gone.reset();
+    EXPECT_FALSE(online_session_running(*scene));
+    // One kept beside the scene, at the root, counts too.
+    auto* global = dynamic_cast<HeldSearch*>(tree.add_global(std::make_unique<HeldSearch>()));
+    ASSERT_NE(global, nullptr);
+    EXPECT_TRUE(online_session_running(*scene));
+    global->running = false;
+    EXPECT_FALSE(online_session_running(*scene));
+    // Another scene (a new tree) is not answered from the last one's children.
+    SceneTree other;
+    Node* next = other.set_current_scene_now(std::make_unique<Node>("scene"));
+    next->add(std::make_unique<HeldSearch>());
+    EXPECT_TRUE(online_session_running(*next));
+    EXPECT_FALSE(online_session_running(*scene));
 }
 
 }  // namespace
