@@ -196,7 +196,7 @@ void StorePage::preview(Container& parent, const Record& entry) {
     } else {
         GarageMenu& g = *garage_;
         CarSelection look{g.selected_vehicle, g.selected_paint, g.selected_number, g.selected_livery, g.selected_sticker,
-                          g.selected_marking};
+                          g.selected_marking, {}};
         const int model = store_catalog::preview_vehicle(pack_id, pack_preview_model, g.selected_vehicle);
         const std::string id = entry.value("id", std::string());
         if (kind == "vehicle") {

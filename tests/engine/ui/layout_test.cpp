@@ -448,14 +448,18 @@ TEST(ScrollLayout, AShownBarKeepsItsStripFreeOfTheContent) {
             // A right-aligned value ends where the page does.
             EXPECT_FLOAT_EQ(value->global_rect().end().x, scroll->global_rect().position.x + scroll->page_size().x);
         }
-        if (c.vertical == M::Disabled) EXPECT_FLOAT_EQ(content->size().y, scroll->page_size().y);
+        if (c.vertical == M::Disabled) {
+            EXPECT_FLOAT_EQ(content->size().y, scroll->page_size().y);
+        }
         // Scrolled to the middle, both arrows and the bar show; none reaches the content.
         scroll->set_scroll_offset({scroll->max_scroll(0) / 2, scroll->max_scroll(1) / 2});
         const Rect2 inside(Vector2(), scroll->page_size());
         for (int axis = 0; axis < 2; ++axis) {
             if (!scroll->bar_visible(axis) || c.thickness <= 0) continue;
             for (const Rect2& r : {scroll->bar_rect(axis), scroll->hint_rect(axis, false), scroll->hint_rect(axis, true)})
-                if (r.has_area()) EXPECT_FALSE(r.intersects(inside)) << "axis " << axis << " at " << r.position.x << "," << r.position.y;
+                if (r.has_area()) {
+                    EXPECT_FALSE(r.intersects(inside)) << "axis " << axis << " at " << r.position.x << "," << r.position.y;
+                }
         }
     }
 }

@@ -54,14 +54,14 @@ protected:
     void settle() {
         for (int i = 0; i < 20 && cache->in_flight() > 0; ++i) tree.iteration(1.0 / 60.0);
     }
-    static CarSelection car(int number) { return {0, "orange", number, "plain", "none", "number"}; }
+    static CarSelection car(int number) { return {0, "orange", number, "plain", "none", "number", ""}; }
 
     SceneTree tree;
     PortraitCache* cache = nullptr;
 };
 
 TEST_F(Portraits, APortraitBecomesAPictureItsViewIsFreedAndTheStoreAnswersAfter) {
-    const CarSelection look{3, "green", 12, "checks", "none", "number"};
+    const CarSelection look{3, "green", 12, "checks", "none", "number", ""};
     const TextureRef texture = cache->portrait(look, 96, 64);
     ASSERT_NE(texture, nullptr);
     tree.iteration(1.0 / 60.0);
@@ -154,7 +154,7 @@ TEST_F(Portraits, AnEmptyReadBackIsNotStoredAndTheNextAskDrawsAgain) {
 
 // Every part of the look, the kind and the size tells two pictures apart.
 TEST(PortraitKey, EveryPartOfTheLookKindAndSizeMakesItsOwnEntry) {
-    const CarSelection base{2, "blue", 7, "stripes", "flame", "sticker"};
+    const CarSelection base{2, "blue", 7, "stripes", "flame", "sticker", ""};
     const std::string key = PortraitCache::key_of(base, 320, 180, {});
     EXPECT_EQ(key, R"([false,true,2,"blue","",7,"stripes","flame","sticker",[320,180]])");
     struct Case {
@@ -166,13 +166,13 @@ TEST(PortraitKey, EveryPartOfTheLookKindAndSizeMakesItsOwnEntry) {
     CarSelection colour = base;
     colour.paint_color = "#112233";
     std::vector<Case> cases = {
-        {"vehicle", {3, "blue", 7, "stripes", "flame", "sticker"}, 320, 180, {}},
-        {"paint", {2, "red", 7, "stripes", "flame", "sticker"}, 320, 180, {}},
+        {"vehicle", {3, "blue", 7, "stripes", "flame", "sticker", ""}, 320, 180, {}},
+        {"paint", {2, "red", 7, "stripes", "flame", "sticker", ""}, 320, 180, {}},
         {"paint colour", colour, 320, 180, {}},
-        {"number", {2, "blue", 8, "stripes", "flame", "sticker"}, 320, 180, {}},
-        {"livery", {2, "blue", 7, "checks", "flame", "sticker"}, 320, 180, {}},
-        {"sticker", {2, "blue", 7, "stripes", "lightning", "sticker"}, 320, 180, {}},
-        {"marking", {2, "blue", 7, "stripes", "flame", "number"}, 320, 180, {}},
+        {"number", {2, "blue", 8, "stripes", "flame", "sticker", ""}, 320, 180, {}},
+        {"livery", {2, "blue", 7, "checks", "flame", "sticker", ""}, 320, 180, {}},
+        {"sticker", {2, "blue", 7, "stripes", "lightning", "sticker", ""}, 320, 180, {}},
+        {"marking", {2, "blue", 7, "stripes", "flame", "number", ""}, 320, 180, {}},
         {"size", base, 180, 180, {}},
         {"truck", base, 320, 180, {true, true}},
         {"podium", base, 320, 180, {false, false}},
@@ -185,7 +185,7 @@ TEST(PortraitCache, NothingIsDrawnWhereNothingMakesPictures) {
     PortraitCache::clear_store();
     SceneTree tree;
     auto* cache = tree.root()->emplace_child<PortraitCache>();
-    const TextureRef texture = cache->portrait({0, "orange", 5, "plain", "none", "number"}, 64, 40);
+    const TextureRef texture = cache->portrait({0, "orange", 5, "plain", "none", "number", ""}, 64, 40);
     ASSERT_NE(texture, nullptr);
     for (int i = 0; i < 6; ++i) tree.iteration(1.0 / 60.0);
     EXPECT_EQ(cache->in_flight(), 0u);
@@ -203,13 +203,13 @@ TEST(CarPreview, APaintColourThatParsesWinsElseThePaintIdsColour) {
     for (const Case& c : {Case{"#1A2B3C", true}, Case{"", false}, Case{"not a colour", false}, Case{"#12", false}}) {
         SCOPED_TRACE(c.paint_color);
         CarPreview preview;
-        CarSelection look{0, "blue", 1, "plain", "none", "none"};
+        CarSelection look{0, "blue", 1, "plain", "none", "none", ""};
         look.paint_color = c.paint_color;
         preview.show_car(look);
         CarPreview plain;
-        plain.show_car({0, "blue", 1, "plain", "none", "none"});
+        plain.show_car({0, "blue", 1, "plain", "none", "none", ""});
         CarPreview own;
-        CarSelection coloured{0, "blue", 1, "plain", "none", "none"};
+        CarSelection coloured{0, "blue", 1, "plain", "none", "none", ""};
         coloured.paint_color = "#1A2B3C";
         own.show_car(coloured);
         const auto colours = [](Node& car) {
