@@ -474,13 +474,8 @@ public:
     void start_marks(WorldHost& host) override { Scenery{&kit_}.start_marks(host); }
 
     void duel_gravel(WorldHost& host, const RouteMesh& grid) override {
-        SurfaceArrays arrays;
-        arrays.vertices = grid.vertices;
-        arrays.uvs = grid.uvs;
-        arrays.indices = grid.indices;
-        arrays.generate_normals();
         MaterialRef gravel = kit_.mat(Color::hex("#8C8577"), 0.0, 0.95);
-        kit_.shape(host.ground, triangle_mesh(std::move(arrays), gravel), Vector3::zero(), gravel)->set_name("DocksDuelGravel");
+        kit_.shape(host.ground, props::faceted_mesh(grid, gravel), Vector3::zero(), gravel)->set_name("DocksDuelGravel");
     }
 
     void duel_road(WorldHost& host, const std::vector<Transform3D>& start_boxes) override {

@@ -48,6 +48,15 @@ MeshInstance3D* torus(MeshKit& f, Node* parent, double radius, double inner, Col
     return f.shape(parent, torus_mesh(radius, inner), Vector3::zero(), f.mat(color));
 }
 
+MeshRef faceted_mesh(const RouteMesh& r, const MaterialRef& material) {
+    SurfaceArrays a;
+    a.vertices = r.vertices;
+    a.uvs = r.uvs;
+    a.indices = r.indices;
+    a.generate_normals();
+    return triangle_mesh(std::move(a), material);
+}
+
 MeshRef route_mesh(const RouteMesh& r, const MaterialRef& material) {
     SurfaceArrays a;
     a.vertices = r.vertices;

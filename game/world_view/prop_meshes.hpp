@@ -25,6 +25,9 @@ MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int
 
 // A route mesh (ribbon, verge) as a one-surface mesh drawn with `material`.
 MeshRef route_mesh(const RouteMesh& mesh, const MaterialRef& material);
+// The same corners, UVs and triangles with flat normals of their own, whatever normals the
+// mesh carries: faceted ground and rock.
+MeshRef faceted_mesh(const RouteMesh& mesh, const MaterialRef& material);
 
 }  // namespace props
 }  // namespace velkstra::game

@@ -86,12 +86,7 @@ public:
     }
 
     void lunar_ground(WorldHost& host, const RouteMesh& grid) override {
-        SurfaceArrays a;
-        a.vertices = grid.vertices;
-        a.uvs = grid.uvs;
-        a.indices = grid.indices;
-        a.generate_normals();
-        kit_.shape(host.arena, triangle_mesh(std::move(a), soil_paint), Vector3::zero(), soil_paint);
+        kit_.shape(host.arena, props::faceted_mesh(grid, soil_paint), Vector3::zero(), soil_paint);
     }
 
     void lunar_skirt(WorldHost& host) override {
@@ -134,12 +129,7 @@ public:
     }
 
     void rock(WorldHost& host, Node3D* parent, const RouteMesh& shape, const Vector3& at) override {
-        SurfaceArrays a;
-        a.vertices = shape.vertices;
-        a.uvs = shape.uvs;
-        a.indices = shape.indices;
-        a.generate_normals();
-        kit_.shape(parent, triangle_mesh(std::move(a), rock_paint), at, rock_paint);
+        kit_.shape(parent, props::faceted_mesh(shape, rock_paint), at, rock_paint);
     }
 
     void cliff_slab(WorldHost& host, const Vector3& at) override {
