@@ -202,3 +202,75 @@ TEST(SoupManifoldPoints, HandAResultOfItsOwnClassEveryPoint) {
     EXPECT_EQ(result.added, 2);
     EXPECT_EQ(manifold.getNumContacts(), 2);
 }
+
+namespace {
+void on_ended(btPersistentManifold* const& manifold) {
+    if (heard) heard->push_back("ended " + std::to_string(manifold->getNumContacts()));
+}
+}  // namespace
+
+// The kept points followed through a part's wanderings over a face, refreshed by Bullet's result
+// and by ours, in two manifolds that start alike: moved along the normal past the breaking
+// threshold, slid across it past the same, or kept, for the bodies either way round, with points
+// added again between refreshes. The manifolds agree to the bit (which points go, which takes a
+// removed one's place, their depths and lifetimes), and the contact-ended callback hears the same.
+TEST(SoupManifoldPoints, RefreshTheKeptPointsAsBulletsResultDoes) {
+    using velkstra::physics_detail::refresh_manifold;
+    for (const bool swapped : {false, true}) {
+        btBoxShape part_shape(btVector3(0.4f, 0.2f, 0.6f));
+        btTriangleShape face(btVector3(-5, 0, -5), btVector3(5, 0.2f, -5), btVector3(0, -0.1f, 6));
+        btCollisionObject part, ground;
+        part.setCollisionShape(&part_shape);
+        ground.setCollisionShape(&face);
+        ground.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), 0.2f), btVector3(0.5f, -0.01f, 0.25f)));
+        btTransform pose(btQuaternion(btVector3(0.1f, 1, 0.05f).normalized(), 0.7f), btVector3(1.25f, 0.31f, -0.5f));
+        part.setWorldTransform(pose);
+        const btCollisionObjectWrapper part_wrap(nullptr, &part_shape, &part, part.getWorldTransform(), -1, 4);
+        const btCollisionObjectWrapper face_wrap(nullptr, &face, &ground, ground.getWorldTransform(), 0, 57);
+        const btCollisionObject* first = swapped ? &ground : &part;
+        const btCollisionObject* second = swapped ? &part : &ground;
+        btPersistentManifold bullets_manifold(first, second, 0, 0.04f, 0.04f);
+        btPersistentManifold our_manifold(first, second, 0, 0.04f, 0.04f);
+        btManifoldResult bullets(&part_wrap, &face_wrap), ours(&part_wrap, &face_wrap);
+        bullets.setPersistentManifold(&bullets_manifold);
+        ours.setPersistentManifold(&our_manifold);
+
+        const auto saved_ended = gContactEndedCallback;
+        gContactEndedCallback = on_ended;
+        std::vector<std::string> bullets_heard, our_heard;
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> spread(-0.6f, 0.6f), deep(-0.03f, 0.03f), nudge(-1, 1);
+        int removed = 0;
+        for (int step = 0; step < 300; ++step) {
+            // A few new points now and then, the same into both.
+            if (step % 4 == 0)
+                for (int k = 0; k < 1 + step % 3; ++k) {
+                    const btVector3 normal = btVector3(spread(random) * 0.1f, 1, spread(random) * 0.1f).normalized();
+                    const btVector3 at(pose.getOrigin().x() + spread(random), 0.1f, pose.getOrigin().z() + spread(random));
+                    const btScalar depth = deep(random);
+                    bullets.addContactPoint(normal, at, depth);
+                    ours.addContactPoint(normal, at, depth);
+                }
+            // Mostly a small drift; now and then a lift or a slide past the breaking threshold.
+            btVector3 move(nudge(random) * 0.004f, nudge(random) * 0.004f, nudge(random) * 0.004f);
+            if (step % 7 == 3) move += btVector3(0, 0.03f + 0.02f * nudge(random), 0);
+            if (step % 9 == 5) move += btVector3(0.05f * nudge(random), 0, 0.05f);
+            pose.setOrigin(pose.getOrigin() + move);
+            pose.setRotation(pose.getRotation() * btQuaternion(btVector3(0, 1, 0), 0.01f * nudge(random)));
+            part.setWorldTransform(pose);
+            const int before = bullets_manifold.getNumContacts();
+            heard = &bullets_heard;
+            bullets.refreshContactPoints();
+            heard = &our_heard;
+            refresh_manifold(ours);
+            heard = nullptr;
+            removed += before - bullets_manifold.getNumContacts();
+            ASSERT_EQ(manifold_bits(our_manifold), manifold_bits(bullets_manifold)) << (swapped ? "swapped, " : "") << "step " << step;
+        }
+        gContactEndedCallback = saved_ended;
+        EXPECT_EQ(our_heard, bullets_heard);
+        // The walk did drop points, and emptied the manifold now and then.
+        EXPECT_GT(removed, 20);
+        EXPECT_FALSE(bullets_heard.empty());
+    }
+}

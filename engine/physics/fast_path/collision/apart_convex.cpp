@@ -154,7 +154,7 @@ private:
         if (verdict != CoreVerdict::Unsure) {
             // The point as the result's addContactPoint adds it, without the call through its table.
             if (verdict == CoreVerdict::Touching) SoupManifoldPoints(*out, near.normal).add(near.on_b, near.distance);
-            if (owns_manifold_) out->refreshContactPoints();
+            if (owns_manifold_) refresh_manifold(*out);
             if (kept->getNumContacts() == 0) keep_axis(near.axis, a->getWorldTransform());
             return;
         }
@@ -173,7 +173,7 @@ private:
             return;
         }
         for (int i = 0; i < found.count; ++i) out->addContactPoint(found.points[i].normal, found.points[i].at, found.points[i].depth);
-        if (owns_manifold_) out->refreshContactPoints();
+        if (owns_manifold_) refresh_manifold(*out);
         // No point kept: the axis the search stopped on parts the two.
         if (kept->getNumContacts() == 0) keep_axis(search.getCachedSeparatingAxis(), a->getWorldTransform());
     }

@@ -10,6 +10,7 @@
 //   pair removed has the last moved into its place), since that order is the order their
 //   manifolds are freed in, which orders the dispatcher's manifolds and so the solver's rows.
 #include "engine/physics/fast_path/collision/compound_pair.hpp"
+#include "engine/physics/fast_path/collision/soup_manifold.hpp"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -161,7 +162,7 @@ public:
             for (int m = 0; m < s.manifolds.size(); ++m)
                 if (s.manifolds[m]->getNumContacts()) {
                     result->setPersistentManifold(s.manifolds[m]);
-                    result->refreshContactPoints();
+                    refresh_manifold(*result);
                     result->setPersistentManifold(nullptr);
                 }
             s.manifolds.resize(0);

@@ -533,7 +533,7 @@ public:
             concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
         }
         walk_.settle();
-        result->refreshContactPoints();
+        refresh_manifold(*result);
         walk_.finish();
     }
 
@@ -615,7 +615,7 @@ public:
             if (const SoupContactAlgorithm* soup = soup_child(i)) {
                 if (btPersistentManifold* manifold = soup->manifold(); manifold && manifold->getNumContacts()) {
                     result->setPersistentManifold(manifold);
-                    result->refreshContactPoints();
+                    refresh_manifold(*result);
                     result->setPersistentManifold(nullptr);
                 }
                 continue;
@@ -625,7 +625,7 @@ public:
             for (int m = 0; m < manifolds_.size(); ++m)
                 if (manifolds_[m]->getNumContacts()) {
                     result->setPersistentManifold(manifolds_[m]);
-                    result->refreshContactPoints();
+                    refresh_manifold(*result);
                     result->setPersistentManifold(nullptr);
                 }
         }

@@ -38,4 +38,41 @@ private:
     int part0_, part1_, index0_, index1_;  // as the manifold's points name them
 };
 
+// Bullet's btManifoldResult::refreshContactPoints with the manifold's own refresh inline, step for
+// step: the points moved with their bodies and their depths measured again, last point first,
+// then those now beyond reach (along the normal or across it) dropped, last first, by the
+// manifold's own removal. It is asked of every manifold with points several times a step, and
+// Bullet's sits behind two calls out of line for each point. With a contact-processed callback
+// set, Bullet's own call runs it.
+inline void refresh_manifold(btManifoldResult& result) {
+    btPersistentManifold& manifold = *result.getPersistentManifold();
+    const int count = manifold.getNumContacts();
+    if (!count) return;
+    const bool swapped = manifold.getBody0() != result.getBody0Wrap()->getCollisionObject();
+    if (gContactProcessedCallback) {
+        result.refreshContactPoints();
+        return;
+    }
+    const btTransform& a = (swapped ? result.getBody1Wrap() : result.getBody0Wrap())->getCollisionObject()->getWorldTransform();
+    const btTransform& b = (swapped ? result.getBody0Wrap() : result.getBody1Wrap())->getCollisionObject()->getWorldTransform();
+    for (int i = count - 1; i >= 0; --i) {
+        btManifoldPoint& point = manifold.getContactPoint(i);
+        point.m_positionWorldOnA = a(point.m_localPointA);
+        point.m_positionWorldOnB = b(point.m_localPointB);
+        point.m_distance1 = (point.m_positionWorldOnA - point.m_positionWorldOnB).dot(point.m_normalWorldOnB);
+        point.m_lifeTime++;
+    }
+    const btScalar breaking = manifold.getContactBreakingThreshold();
+    for (int i = manifold.getNumContacts() - 1; i >= 0; --i) {
+        const btManifoldPoint& point = manifold.getContactPoint(i);
+        if (!(point.m_distance1 <= breaking)) {
+            manifold.removeContactPoint(i);
+            continue;
+        }
+        const btVector3 projected = point.m_positionWorldOnA - point.m_normalWorldOnB * point.m_distance1;
+        const btVector3 difference = point.m_positionWorldOnB - projected;
+        if (difference.dot(difference) > breaking * breaking) manifold.removeContactPoint(i);
+    }
+}
+
 }  // namespace velkstra::physics_detail
