@@ -87,9 +87,14 @@ void on_stop_signal(int signal) { stop_signal = signal; }
 constexpr double IDLE_FRAMES = 5.0;
 constexpr int SERVER_STEPS_PER_WAKE = 2;
 // A window whose picture stayed the same for IDLE_AFTER_SECONDS runs IDLE_WINDOW_FRAMES frames a
-// second until something changes: a timed change shows at most a frame of that rate late.
+// second until something changes, and past RESTING_AFTER_SECONDS only RESTING_WINDOW_FRAMES: each
+// wake-up of a resting core costs more than the frame it runs. Input, network answers
+// (loop_wake) and timed changes that ask for their time (UiRuntime::wake_within) end the wait at
+// once; any other timed change shows at most a frame of that rate late.
 constexpr double IDLE_AFTER_SECONDS = 1.0;
 constexpr double IDLE_WINDOW_FRAMES = 30.0;
+constexpr double RESTING_AFTER_SECONDS = 5.0;
+constexpr double RESTING_WINDOW_FRAMES = 10.0;
 
 void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<void()>& stop,
               const std::function<bool()>& after_frame, const std::function<bool()>& idle = {}, int steps_per_wake = 1) {
@@ -126,7 +131,9 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
             // changed for a while, frames come at IDLE_WINDOW_FRAMES; input ends the wait at once.
             if (UiRuntime* ui = tree.find_service<UiRuntime>(); ui && ui->frame_held()) {
                 held_for += static_cast<double>(now - last) / 1e6;
-                const double frame = held_for >= IDLE_AFTER_SECONDS ? 1.0 / IDLE_WINDOW_FRAMES : SceneTree::PHYSICS_DELTA;
+                const double frame = held_for >= RESTING_AFTER_SECONDS ? 1.0 / RESTING_WINDOW_FRAMES
+                                     : held_for >= IDLE_AFTER_SECONDS  ? 1.0 / IDLE_WINDOW_FRAMES
+                                                                       : SceneTree::PHYSICS_DELTA;
                 const double spent = static_cast<double>(clock::monotonic_usec() - now) / 1e6;
                 ui->wait_for_input(frame - spent);
             } else {

@@ -2,7 +2,9 @@
 // by a UI script through the first start:
 // - idle home menu: the CPU share of one core the program takes while the home menu stays open
 //   and untouched, over VELKSTRA_BENCH_IDLE_SECONDS (default 30) after a short settling time,
-//   and its resident memory then. Aim: at most 1 % of a core.
+//   the wake-ups of all its threads a second then (on a virtual machine each costs more than the
+//   little work a held frame or a sound block does), and its resident memory. Aim: at most 1 % of
+//   a core.
 // - RSS over rounds: VELKSTRA_BENCH_ROUNDS (default 20) solo King rounds, each started from the
 //   home menu, played a few seconds and left through the pause panel; the resident memory each
 //   time the home menu is back. Aim: after the last round within 40 MB of after the 2nd.
@@ -122,6 +124,19 @@ struct Program {
         }
         return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
+    // Context switches of all its threads so far: each is a wake-up after a sleep or a preemption.
+    long long switches() const {
+        long long total = 0;
+        const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator(tasks, ec)) {
+            std::ifstream in(task.path() / "status");
+            std::string line;
+            while (std::getline(in, line))
+                if (line.find("ctxt_switches:") != std::string::npos) total += std::atoll(line.c_str() + line.find(':') + 1);
+        }
+        return total;
+    }
     double rss_mb() const {
         std::ifstream in("/proc/" + std::to_string(pid) + "/status");
         std::string line;
@@ -180,7 +195,7 @@ void BM_IdleHomeMenu(benchmark::State& state) {
     script.first_start();
     script.home_then_dump(home);
     std::ofstream(folder / "idle.jsonl") << script.text.str();
-    double share = 0.0, rss = 0.0;
+    double share = 0.0, rss = 0.0, wakeups = 0.0;
     for (auto _ : state) {
         VirtualDisplay display;
         if (display.name.empty()) {
@@ -195,14 +210,18 @@ void BM_IdleHomeMenu(benchmark::State& state) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(3));  // the first frames and loads settle
         const double cpu0 = program.cpu_seconds();
+        const long long switches0 = program.switches();
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const double cpu1 = program.cpu_seconds();
+        const long long switches1 = program.switches();
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         share = 100.0 * (cpu1 - cpu0) / wall;
+        wakeups = static_cast<double>(switches1 - switches0) / wall;
         rss = program.rss_mb();
     }
     state.counters["cpu_percent_of_core"] = share;
+    state.counters["wakeups_per_second"] = wakeups;
     state.counters["rss_mb"] = rss;
     fs::remove_all(folder);
 }

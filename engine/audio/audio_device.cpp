@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/core/log.hpp"
 
@@ -24,7 +26,7 @@ AudioDeviceStatus AudioDevice::open() {
     want.freq = mixer_.sample_rate();
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = 1024;
+    want.samples = static_cast<Uint16>(period_frames_);
     want.callback = callback;
     want.userdata = &mixer_;
     auto try_open = [&]() -> bool {
@@ -52,6 +54,7 @@ AudioDeviceStatus AudioDevice::open() {
     }
     const char* d = SDL_GetCurrentAudioDriver();
     driver_ = d ? d : "";
+    paused_ = false;
     SDL_PauseAudioDevice(device_, 0);
     return {true, {}, driver_};
 }
@@ -67,7 +70,31 @@ void AudioDevice::close() {
     }
 }
 
+void AudioDevice::set_period_frames(int frames) {
+    frames = std::clamp(frames, 256, 8192);
+    if (frames == period_frames_) return;
+    period_frames_ = frames;
+    if (!device_) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_AudioSpec want{};
+    want.freq = mixer_.sample_rate();
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(period_frames_);
+    want.callback = callback;
+    want.userdata = &mixer_;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device_) {
+        log::warning(std::string("audio device lost on a new buffer size: ") + SDL_GetError());
+        return;
+    }
+    SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+}
+
 void AudioDevice::set_paused(bool paused) {
+    paused_ = paused;
     if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 

@@ -29,11 +29,20 @@ public:
     void set_paused(bool paused);
     const std::string& driver() const { return driver_; }
 
+    // Frames per device buffer: the latency of a new sound, and how often the sound thread wakes
+    // (48 kHz: 1024 frames = 21 ms, 47 wakes a second). An open device is opened again with the
+    // new size; the mixer's voices go on where they were.
+    static constexpr int LOW_LATENCY_FRAMES = 1024;
+    void set_period_frames(int frames);
+    int period_frames() const { return period_frames_; }
+
 private:
     AudioMixer& mixer_;
     unsigned device_ = 0;
     std::string driver_;
     bool subsystem_started_ = false;
+    int period_frames_ = LOW_LATENCY_FRAMES;
+    bool paused_ = false;
 };
 
 }  // namespace velkstra

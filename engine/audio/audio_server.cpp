@@ -13,6 +13,7 @@ AudioServer::~AudioServer() {
 AudioDeviceStatus AudioServer::open_device() {
     if (mode_ == Mode::Silent) return {false, "silent", {}};
     if (!device_) device_ = std::make_unique<AudioDevice>(mixer_);
+    device_->set_period_frames(low_latency_ ? AudioDevice::LOW_LATENCY_FRAMES : RELAXED_FRAMES);
     const AudioDeviceStatus s = device_->open();
     if (s.ok) mode_ = Mode::Device;
     return s;
@@ -27,6 +28,11 @@ void AudioServer::set_silent() {
 
 void AudioServer::set_device_paused(bool paused) {
     if (device_) device_->set_paused(paused);
+}
+
+void AudioServer::set_low_latency(bool on) {
+    low_latency_ = on;
+    if (device_) device_->set_period_frames(on ? AudioDevice::LOW_LATENCY_FRAMES : RELAXED_FRAMES);
 }
 
 VoiceId AudioServer::start(AudioStreamPlayer& player, const AudioStreamRef& stream, const std::string& bus, float volume_db,

@@ -33,6 +33,12 @@ public:
     void set_silent();
     // Pauses the device while the app is in the background.
     void set_device_paused(bool paused);
+    // Whether a new sound must start at once (a round: AudioDevice::LOW_LATENCY_FRAMES) or may
+    // wait a longer device buffer, which wakes the sound thread half as often (menus, where music
+    // plays and a click may come 43 ms late). Kept for a device opened later.
+    static constexpr int RELAXED_FRAMES = 2048;
+    void set_low_latency(bool on);
+    bool low_latency() const { return low_latency_; }
 
     bool has_mark(const std::string& mark) const { return marks_.count(mark) != 0; }
     void set_mark(const std::string& mark) { marks_.insert(mark); }
@@ -46,6 +52,7 @@ private:
     AudioMixer mixer_;
     std::unique_ptr<AudioDevice> device_;
     Mode mode_ = Mode::Manual;
+    bool low_latency_ = true;
     std::set<std::string> marks_;
     std::map<VoiceId, ObjectId> owners_;
 };

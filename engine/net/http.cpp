@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/loop_wake.hpp"
+
 namespace velkstra::net {
 namespace {
 
@@ -301,10 +303,14 @@ struct HttpQueue::State {
             }
             Result<HttpResponse> result = job->cancel->load() ? Result<HttpResponse>::failure("cancelled")
                                                               : transport->send(job->request);
-            std::lock_guard lock(mutex);
-            in_flight.reset();
-            if (job->cancel->load() && result.ok()) result = Result<HttpResponse>::failure("cancelled");
-            job->result = std::move(result);
+            {
+                std::lock_guard lock(mutex);
+                in_flight.reset();
+                if (job->cancel->load() && result.ok()) result = Result<HttpResponse>::failure("cancelled");
+                job->result = std::move(result);
+            }
+            // An idle window sleeps between slow frames: the answer shows at the next one now.
+            loop_wake::signal();
         }
     }
 };

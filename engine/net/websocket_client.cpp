@@ -20,6 +20,8 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <openssl/ssl.h>
 
+#include "engine/core/loop_wake.hpp"
+
 namespace velkstra::net {
 
 namespace asio = boost::asio;
@@ -50,8 +52,11 @@ struct WebSocketClient::State {
 
     void push(WebSocketEvent event) {
         if (stopped) return;
-        const std::lock_guard lock(mutex);
-        events.push_back(std::move(event));
+        {
+            const std::lock_guard lock(mutex);
+            events.push_back(std::move(event));
+        }
+        loop_wake::signal();
     }
     void fail(std::string reason) { push({WebSocketEvent::Kind::failed, {}, std::move(reason)}); }
 };

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/core/loop_wake.hpp"
+
 namespace velkstra {
 namespace {
 
@@ -184,16 +186,19 @@ void Window::wait_for_events(double seconds) {
             x_display_ = info.info.x11.display;
     }
     auto* x = static_cast<Display*>(x_display_);
-    if (!x) {
+    // Events Xlib read while drawing wait in its queue, not on the connection.
+    if (x && XEventsQueued(x, QueuedAlready) > 0) return;
+    // The display connection and the loop's wake-up (work another thread finished), whichever
+    // comes first; a signal given before this wait ends it at once.
+    pollfd fds[2] = {{loop_wake::descriptor(), POLLIN, 0}, {x ? ConnectionNumber(x) : -1, POLLIN, 0}};
+    const auto ns = static_cast<long long>(seconds * 1e9);
+    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    if (fds[0].fd < 0 && fds[1].fd < 0) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         return;
     }
-    // Events Xlib read while drawing wait in its queue, not on the connection.
-    if (XEventsQueued(x, QueuedAlready) > 0) return;
-    pollfd fd{ConnectionNumber(x), POLLIN, 0};
-    const auto ns = static_cast<long long>(seconds * 1e9);
-    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    ppoll(&fd, 1, &timeout, nullptr);
+    ppoll(fds, 2, &timeout, nullptr);
+    if (fds[0].revents & POLLIN) loop_wake::clear();
 }
 
 void Window::set_title(const std::string& title) { SDL_SetWindowTitle(static_cast<SDL_Window*>(window_), title.c_str()); }

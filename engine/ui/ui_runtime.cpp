@@ -14,6 +14,7 @@
 #include "engine/render/render_scene.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sub_viewport.hpp"
+#include "engine/core/clock.hpp"
 #include "engine/core/node3d.hpp"
 #include "engine/core/node_cast.hpp"
 #include "engine/ui/label_text.hpp"
@@ -244,7 +245,21 @@ void UiRuntime::draw(double delta) {
     renderer_->draw_frame(tree_.root());
 }
 
+void UiRuntime::wake_within(double seconds) {
+    if (!(seconds >= 0.0)) seconds = 0.0;
+    const std::uint64_t now = clock::monotonic_usec();
+    const std::uint64_t at = now + static_cast<std::uint64_t>(std::min(seconds, 1e6) * 1e6);
+    // A time already passed was served by the frame that ran then.
+    due_usec_ = due_usec_ <= now ? at : std::min(due_usec_, at);
+}
+
 void UiRuntime::wait_for_input(double seconds) {
+    if (due_usec_ != ~std::uint64_t{0}) {
+        const std::uint64_t now = clock::monotonic_usec();
+        // Passed already: the frame that just ran was at or after it, and did what was due.
+        if (due_usec_ <= now) due_usec_ = ~std::uint64_t{0};
+        else seconds = std::min(seconds, static_cast<double>(due_usec_ - now) / 1e6);
+    }
     if (!(seconds > 0.0)) return;
     if (window_) window_->wait_for_events(seconds);
     else SDL_Delay(static_cast<Uint32>(seconds * 1000.0));

@@ -76,9 +76,14 @@ public:
     // open menu that does not change costs nothing, as a phone's battery needs. The program's
     // loop then paces itself (`frame_held`). A resize, an exposure or the full screen redraws.
     bool frame_held() const { return frame_held_; }
-    // Waits up to `seconds`, returning as soon as the window has input waiting (a plain sleep
-    // without a window).
+    // Waits up to `seconds`, returning as soon as the window has input waiting or another thread
+    // woke the loop (loop_wake), and no later than a change asked for by wake_within (a plain
+    // sleep without a window).
     void wait_for_input(double seconds);
+    // A timed change (a countdown's next tick) is due in `seconds`: a held window's wait ends by
+    // then, however slow its frames. The earliest such time is kept until it has passed; whoever
+    // keeps the time asks again each frame while it runs.
+    void wake_within(double seconds);
 
     void frame_end(double delta) override;
     // Before the UI root's layout (100).
@@ -102,6 +107,7 @@ private:
     bool sized_ = false;
     bool frame_held_ = false;
     bool redraw_ = true;
+    std::uint64_t due_usec_ = ~std::uint64_t{0};  // monotonic time of the earliest timed change
     std::vector<CanvasLayerDraw> last_lists_;  // the last lists built, to tell a new picture
     // The tree's SubViewports, found again when the tree reshapes.
     std::vector<ObjectId> previews_;

@@ -372,6 +372,8 @@ std::string GameAudio::round_key(const AudioFrame& f) const {
 void GameAudio::enter_phase(const std::string& next, const AudioFrame& f) {
     const std::string previous = phase_;
     phase_ = next;
+    // The menus play music and a click may come a few hundredths late; a round's sounds may not.
+    if (SceneTree* t = tree()) t->service<AudioServer>().set_low_latency(next != "menu");
     if (next == "menu") {
         stop_driving();
         stop_cues();

@@ -31,7 +31,7 @@ std::vector<Vector3> ramp_points(int ramp) {
 }
 
 void build(StaticBody3D& ground) {
-    auto* holder = ground.emplace_child<Node3D>("Promontoire");
+    ground.emplace_child<Node3D>("Promontoire");
     std::vector<Vector3> prism;
     for (const Vector3& p : polygon()) {
         prism.push_back(p);

@@ -171,10 +171,11 @@ std::string utc_stamp() {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
     std::tm tm{};
     gmtime_r(&seconds, &tm);
-    char buf[48];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
-    std::snprintf(buf + n, sizeof buf - n, ".%06lldZ", static_cast<long long>(micros));
-    return buf;
+    char date[32];
+    const std::size_t n = std::strftime(date, sizeof date, "%Y%m%dT%H%M%S", &tm);
+    char fraction[32];
+    std::snprintf(fraction, sizeof fraction, ".%06lldZ", static_cast<long long>(micros));
+    return std::string(date, n) + fraction;
 }
 
 // A new name for a damaged copy; a counter only when one was kept in the same microsecond.
@@ -182,7 +183,7 @@ fs::path new_damaged_path(const fs::path& target) {
     const fs::path stamped = with_suffix(target, (".damaged." + utc_stamp()).c_str());
     fs::path candidate = stamped;
     for (int n = 1; files::exists(candidate) && n < 100; ++n) {
-        char suffix[8];
+        char suffix[16];
         std::snprintf(suffix, sizeof suffix, "-%02d", n);
         candidate = with_suffix(stamped, suffix);
     }

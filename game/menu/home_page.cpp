@@ -15,6 +15,7 @@
 #include "engine/ui/texture_rect.hpp"
 #include "engine/core/translation.hpp"
 #include "engine/ui/ui_root.hpp"
+#include "engine/ui/ui_runtime.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/login_choice.hpp"
 #include "game/cosmetics/season_progress.hpp"
@@ -543,6 +544,9 @@ void HomePage::process(double delta) {
         countdown_locale_ = translation::revision();
         refresh_countdown();
     }
+    // A window holding the menu's picture between slow frames still shows the next tick on time.
+    if (SceneTree* t = tree())
+        if (UiRuntime* ui = t->find_service<UiRuntime>()) ui->wake_within(countdown_wait_);
     weekly_play->set_disabled(!garage_->weekly_service->play_action_available());
 }
 

@@ -1,8 +1,8 @@
 #include "game/world/canyon_world.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
+#include <string>
 
 #include "engine/core/random.hpp"
 #include "engine/physics/collision_object3d.hpp"
@@ -218,9 +218,7 @@ private:
         for (int i = 0; i < 6; ++i) {
             const int s = i % 2 == 0 ? -1 : 1;
             const Transform3D pose = c.sample(48 + i * L / 6, 16.5 * s);
-            char name[24];
-            std::snprintf(name, sizeof name, "NeonBillboard%d", i);
-            auto* root = arena->emplace_child<Node3D>(name);
+            auto* root = arena->emplace_child<Node3D>("NeonBillboard" + std::to_string(i));
             const Basis basis = pose.basis * Basis(Vector3::up(), static_cast<float>(-0.28 * s));
             root->set_transform(Transform3D(basis, v3(pose.origin.x, sand_height(c, pose.origin), pose.origin.z)));
             for (double x : {-3.5, 3.5}) {

@@ -56,8 +56,9 @@ TEST(CommandLine, HelpAndRefusalsAnswerAtOnce) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
         // Every refusal shows how to call the program; so does --help, with how the data folder
         // is chosen (the only way there is: the environment).
-        if (c.exit_code == 2 || std::string(c.args) == "--help")
+        if (c.exit_code == 2 || std::string(c.args) == "--help") {
             EXPECT_NE(r.out.find("usage: velkstra"), std::string::npos) << c.args << "\n" << r.out;
+        }
     }
     EXPECT_NE(run("--help").out.find("XDG_DATA_HOME=DIR"), std::string::npos);
 }

@@ -247,6 +247,45 @@ TEST(AudioDevice, TheDummyDriverPullsTheMixerInRealTime) {
     EXPECT_NEAR(peak(got), 0.25f, 1e-4f);
 }
 
+// A new buffer size opens the device again: the voices play on from where they were (not from
+// their start), and a device paused for the background stays paused.
+TEST(AudioDevice, ANewBufferSizeKeepsTheVoicesAndThePause) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SceneTree tree;
+    auto& audio = tree.service<AudioServer>();
+    auto capture = audio.mixer().add_capture(0, 48000 * 4);
+    ASSERT_TRUE(audio.open_device().ok);
+    auto* player = tree.root()->emplace_child<AudioStreamPlayer>("Tone");
+    auto tone = constant(0.25f, 48000 * 2);
+    tone->loop = true;
+    player->stream = tone;
+    ASSERT_TRUE(player->play());
+    const auto wait_for = [&](int frames) {
+        for (int i = 0; i < 300 && capture->frames_available() < frames; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return capture->frames_available() >= frames;
+    };
+    ASSERT_TRUE(wait_for(4096));
+    const double before = player->playback_position();
+    audio.set_low_latency(false);
+    EXPECT_FALSE(audio.low_latency());
+    capture->read(capture->frames_available());
+    ASSERT_TRUE(wait_for(4096)) << "the device pulls the mixer after opening again";
+    EXPECT_NEAR(peak(capture->read(capture->frames_available())), 0.25f, 1e-4f);
+    EXPECT_TRUE(player->is_playing());
+    // 4096 frames more (85 ms) were played since `before`.
+    EXPECT_GT(player->playback_position(), before + 0.05) << "the voice went on, not from its start";
+
+    audio.set_device_paused(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    audio.set_low_latency(true);
+    capture->read(capture->frames_available());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(capture->frames_available(), 0) << "a paused device stays paused";
+    audio.set_device_paused(false);
+    EXPECT_TRUE(wait_for(2048));
+}
+
 // Buses nothing reached in a block are not summed. What was on a bus must not play again once
 // its voice ends (its buffer of the block before stays behind), and a limiter must recover over
 // the silent blocks exactly as it does over silence that is played: the same mix with a silent

@@ -56,7 +56,7 @@ TEST(ImageDecode, AWebpReadsToItsPixelsAndBytesThatAreNoPictureSayInvalidData) {
     EXPECT_EQ(back->height(), 3);
     EXPECT_EQ(back->pixels(), image.pixels());
 
-    for (const std::string broken : {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), std::string("no picture at all")}) {
+    for (const std::string& broken : {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), std::string("no picture at all")}) {
         why.clear();
         EXPECT_FALSE(Image::decode(broken, &why));
         EXPECT_EQ(why, "invalid_data");

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/loop_wake.hpp"
 #include "engine/os/window.hpp"
 #include "engine/render/renderer_factory.hpp"
 #include "engine/ui/button.hpp"
@@ -270,4 +272,47 @@ TEST(UiRuntimeWindow, AnIdleWaitEndsOnInputAndHoldsNothingBack) {
     }
     EXPECT_TRUE(resized);
     window->set_event_listener(nullptr);
+}
+
+// A held window's wait also ends when another thread has finished work for the loop (a network
+// answer), including a signal given before the wait began, which is then spent; and it ends at
+// the time a timed change asked for, which holds back no later wait once it has passed.
+TEST(UiRuntimeWindow, AnIdleWaitEndsForAnotherThreadAndAtATimedChange) {
+    if (!has_display()) GTEST_SKIP() << "no display";
+    RendererResult made = open_window();
+    if (!made.ok() || !made.renderer->window()) VELKSTRA_GL_UNAVAILABLE("no window on display: " + made.reason);
+    Renderer& renderer = *made.renderer;
+    Window* window = renderer.window();
+    SceneTree tree;
+    UiRuntime& runtime = attach_ui(tree, renderer);
+    for (int i = 0; i < 20; ++i) {
+        window->poll_events();
+        SDL_Delay(10);
+    }
+    loop_wake::clear();
+    const auto waited = [&](double seconds) {
+        window->poll_events();
+        const std::uint64_t t0 = clock::monotonic_usec();
+        runtime.wait_for_input(seconds);
+        return static_cast<double>(clock::monotonic_usec() - t0) / 1e6;
+    };
+    constexpr double PROMPT = 5.0;  // far below the 20 s asked
+
+    std::thread answer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        loop_wake::signal();
+    });
+    EXPECT_LT(waited(20.0), PROMPT) << "a signal during the wait ends it";
+    answer.join();
+
+    loop_wake::signal();
+    EXPECT_LT(waited(20.0), PROMPT) << "a signal before the wait ends it";
+    EXPECT_GE(waited(0.3), 0.25) << "the signal was spent by the wait it ended";
+
+    runtime.wake_within(0.2);
+    runtime.wake_within(0.5);  // a later time does not delay the earlier one
+    const double timed = waited(20.0);
+    EXPECT_GE(timed, 0.15) << "the wait lasts until the change is due";
+    EXPECT_LT(timed, PROMPT) << "and not past it";
+    EXPECT_GE(waited(0.3), 0.25) << "a passed time shortens no later wait";
 }

@@ -507,8 +507,11 @@ TEST_F(CloudSavesTest, ASyncCutShortAtAnyWritePointLosesNothingCommitted) {
         const auto read = achievements::read(profile);
         ASSERT_TRUE(read.readable) << run;
         const auto kept = event_ids(read.ledger);
-        for (const auto& e : committed)
-            if (e.starts_with("m:")) EXPECT_TRUE(kept.count(e)) << run << ": " << e << " lost (cut at " << cut << ")";
+        for (const auto& e : committed) {
+            if (e.starts_with("m:")) {
+                EXPECT_TRUE(kept.count(e)) << run << ": " << e << " lost (cut at " << cut << ")";
+            }
+        }
         EXPECT_EQ(cloud_binding::state(profile).value("pilot", ""), pilot) << run;
         EXPECT_FALSE(player_statistics::data(profile).value("storage_error", false)) << run;
     }

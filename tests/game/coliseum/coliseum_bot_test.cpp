@@ -92,8 +92,9 @@ TEST(ColiseumBot, BoostWaitsForTheReactionTimeAndNeverOnThePromontoire) {
             if (f.drive(bot).boost_serial == 1) first = step;
         }
         // Asked once, the count stays: a repeated read asks nothing twice.
-        if (first >= 0)
+        if (first >= 0) {
             for (int step = 0; step < 30; ++step) EXPECT_EQ(f.drive(bot).boost_serial, 1);
+        }
         if (std::string(surface) == "promontoire") {
             EXPECT_EQ(first, -1);
         } else {

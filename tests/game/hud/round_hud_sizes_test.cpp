@@ -248,8 +248,9 @@ TEST(RoundHudSizes, FugitifStartSignalLeavesTheTruckInView) {
         }
         EXPECT_LE(signal->global_rect().end().y, top) << screen.name() << ": the signal ends at " << signal->global_rect().end().y
                                                       << ", the truck starts at " << top;
-        if (const Control* round = shown(*f.tree.root(), "RoundNumber"))
+        if (const Control* round = shown(*f.tree.root(), "RoundNumber")) {
             EXPECT_FALSE(overlap(signal->global_rect(), round->global_rect())) << screen.name() << ": the round line shows";
+        }
     }
 }
 

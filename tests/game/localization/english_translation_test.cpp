@@ -191,6 +191,9 @@ TEST(EnglishTranslation, APiloteIsADriverInEnglish) {
     ASSERT_TRUE(en.valid());
     const std::set<std::string> written_out{"Pilot backup unavailable."};
     const Regex pilot = Regex::compile("(?i)\\bpilots?\\b").value();
-    for (const auto& [key, value] : en.entries())
-        if (!written_out.count(value)) EXPECT_TRUE(pilot.search_all(value).empty()) << key << " -> " << value;
+    for (const auto& [key, value] : en.entries()) {
+        if (!written_out.count(value)) {
+            EXPECT_TRUE(pilot.search_all(value).empty()) << key << " -> " << value;
+        }
+    }
 }

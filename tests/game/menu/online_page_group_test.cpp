@@ -158,8 +158,12 @@ TEST_F(OnlineGroupPageTest, LeaderAndMemberPerPhaseAndGroupSize) {
         EXPECT_EQ(page->action->text(), c.action);
         EXPECT_EQ(page->action->disabled(), c.action_disabled);
         EXPECT_EQ(note(), c.note);
-        if (c.edit) EXPECT_EQ(page->group_can_launch(), !c.action_disabled);
-        if (!c.leader) EXPECT_FALSE(page->group_can_launch());
+        if (c.edit) {
+            EXPECT_EQ(page->group_can_launch(), !c.action_disabled);
+        }
+        if (!c.leader) {
+            EXPECT_FALSE(page->group_can_launch());
+        }
         // The settings area: read-only but for the vehicle tile and the garage button.
         EXPECT_EQ(garage->track_select->disabled(), c.read_only);
         EXPECT_EQ(page->king_settings_button->disabled(), c.read_only);
@@ -168,9 +172,10 @@ TEST_F(OnlineGroupPageTest, LeaderAndMemberPerPhaseAndGroupSize) {
         EXPECT_EQ(mode_button("coliseum")->disabled(), c.modes_closed);
         EXPECT_EQ(mode_button("fugitive")->text(), c.fugitif_label);
         EXPECT_EQ(mode_button("fugitive")->disabled(), c.modes_closed || c.size > 2);
-        if (c.size > 2)
+        if (c.size > 2) {
             EXPECT_EQ(mode_button("fugitive")->tooltip_text,
                       c.english ? "This mode accepts at most 2 drivers." : "Ce mode accepte 2 pilotes maximum.");
+        }
         EXPECT_EQ(page->friends_button->text(), (c.english ? "MY GROUP · " : "MON GROUPE · ") + std::to_string(c.size) +
                                                     (c.english ? " DRIVERS  ›" : " PILOTES  ›"));
         // Choosing a mode the group cannot play, or as a member, changes nothing.

@@ -352,8 +352,9 @@ void shoot(int w, int h, bool english) {
                 hash = hash * 131 + static_cast<std::size_t>(p.r * 65536 + p.g * 256 + p.b);
             }
         // A settings column that fits whole has no foot to scroll to: its picture is the last one.
-        if (!(foot_still && std::string(name) == "group_member_foot"))
+        if (!(foot_still && std::string(name) == "group_member_foot")) {
             EXPECT_TRUE(hashes.insert(hash).second) << "each page looks different";
+        }
         EXPECT_EQ(layout_faults(s.tree, Vector2(static_cast<float>(w), static_cast<float>(h))), "") << path;
         if (std::string(name).rfind("waiting", 0) != 0 && std::string(name) != "truck") {
             // The page's action stands on screen whole, with no scroll first.

@@ -104,8 +104,11 @@ TEST(CompactChoice, AVehicleCardNamesWhereItsVehicleComesFrom) {
     for (int id : {2, 3, 4, 5, 6, 7, 9})
         EXPECT_NE(VehicleCard::source_label(id), "Pack à venir") << id << ": a pack vehicle carries its pack's name";
     // A car the pilot can pick never reads as a pack still to come.
-    for (int id = 0; id < vehicle_catalog::COUNT; ++id)
-        if (vehicle_trials::available(id)) EXPECT_NE(VehicleCard::source_label(id), "Pack à venir") << id;
+    for (int id = 0; id < vehicle_catalog::COUNT; ++id) {
+        if (vehicle_trials::available(id)) {
+            EXPECT_NE(VehicleCard::source_label(id), "Pack à venir") << id;
+        }
+    }
 }
 
 TEST(CompactChoice, VehicleCardsTakeTheirPaintByIdAndKeepTheSourceInsideTheCard) {
@@ -286,7 +289,9 @@ TEST(NumberPicker, CancelShadeDisabledAndCompactLayout) {
         // around its 24 px digit.
         const float inner = compact ? 4.0f : 10.0f;
         for (Button* b : {picker->keys["1"], picker->keys["EFFACER"], picker->confirm}) {
-            if (compact) EXPECT_EQ(b->size().y, 44.0f) << height << " " << b->name();
+            if (compact) {
+                EXPECT_EQ(b->size().y, 44.0f) << height << " " << b->name();
+            }
             for (const StyleBoxRef& st : {b->style_normal, b->style_hover, b->style_pressed, b->style_disabled}) {
                 EXPECT_EQ(st->content_margin(Side::Top), inner) << height << " " << b->name();
                 EXPECT_EQ(st->content_margin(Side::Bottom), inner) << height << " " << b->name();

@@ -60,7 +60,9 @@ void readable_on_screen(const WeeklyPage& page, int w, int h) {
         if (size > 0 && !shown.empty()) {
             const Rect2 r = c.global_rect();
             const float drawn = c.size().y > 0 ? size * r.size.y / c.size().y : 0.0f;
-            if (phone) EXPECT_GE(drawn, 14.0f) << c.name() << " \"" << shown << "\"";
+            if (phone) {
+                EXPECT_GE(drawn, 14.0f) << c.name() << " \"" << shown << "\"";
+            }
             EXPECT_TRUE(r.position.x >= -0.5f && r.position.y >= -0.5f && r.end().x <= w + 0.5f && r.end().y <= h + 0.5f)
                 << c.name() << " out of the window";
             if (c.name().rfind("WeeklyRow", 0) != 0) texts.push_back({c.name(), r});

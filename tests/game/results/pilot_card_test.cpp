@@ -145,13 +145,13 @@ TEST(PilotCard, APortraitAsksForThePilotsWholeLookAsATruckOrACar) {
     ASSERT_NE(cache, nullptr);
     const int asked = cache->builds();
     EXPECT_EQ(asked, 3);
-    const CarSelection look{0, "blue", 7, "checks", "none", "number"};
+    const CarSelection look{0, "blue", 7, "checks", "none", "number", ""};
     PortraitKind as_truck;
     as_truck.truck = true;
     // Asking again for the same look and size answers the texture of the render in flight.
     EXPECT_EQ(cache->portrait(look, 240, 144, as_truck), truck->texture);
     EXPECT_EQ(cache->portrait(look, 240, 144), car->texture);
-    CarSelection bot_look{4, "orange", 3, "plain", "none", "number"};
+    CarSelection bot_look{4, "orange", 3, "plain", "none", "number", ""};
     bot_look.paint_color = "#1A2B3CFF";
     EXPECT_EQ(cache->portrait(bot_look, 240, 144), bot->texture) << "drawn in its own colour, not orange";
     EXPECT_EQ(cache->builds(), asked);

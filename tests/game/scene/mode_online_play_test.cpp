@@ -199,11 +199,16 @@ TEST(ModeOnlinePlay, ThePhonesArenaShowsTheServersDrivingAndItsRoundsEnd) {
         const VehicleDrive& ours = *arena.drives[car];
         EXPECT_NEAR(ours.speed, theirs.speed, 2.0) << "the speed is the body's along its forward axis";
         EXPECT_NEAR(ours.steering, theirs.steering, 0.05);
-        for (Node3D* front : ours.fronts)
-            if (front) EXPECT_TRUE(front->basis().is_equal_approx(Basis(Vector3::up(), float(ours.steering * drive_rules::FRONT_STEER_ANGLE))));
+        for (Node3D* front : ours.fronts) {
+            if (front) {
+                EXPECT_TRUE(front->basis().is_equal_approx(Basis(Vector3::up(), float(ours.steering * drive_rules::FRONT_STEER_ANGLE))));
+            }
+        }
         auto* flames = dynamic_cast<Node3D*>(arena.cars()[car]->find_child(boost_fx::NODE, false));
         EXPECT_EQ(flames && flames->is_visible(), ours.round_boost.active()) << "flames while the server's boost runs";
-        if (play.client()->mapping[car] == 2) EXPECT_TRUE(ours.round_boost.active());
+        if (play.client()->mapping[car] == 2) {
+            EXPECT_TRUE(ours.round_boost.active());
+        }
     }
     EXPECT_NE(rolls_of(arena), before) << "the wheels roll";
     match.run(0.5);

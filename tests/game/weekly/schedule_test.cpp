@@ -51,7 +51,7 @@ TEST(WeeklySchedule, WeekArithmeticFromTheServerAnchor) {
     EXPECT_EQ(w["finalizes_at"], 1775433780);
     EXPECT_EQ(w["occurrence"], "weekly-v1:r2:a1767571200:w12");
     EXPECT_EQ(w["challenge"]["id"], "c02");
-    for (const Record from : {Record(12), Record(3), Record(0)}) {
+    for (const Record& from : {Record(12), Record(3), Record(0)}) {
         const Record u = schedule::window(ANCHOR, 1774832400, from);
         EXPECT_EQ(u["occurrence"], "weekly-v1:r2:a1767571200:w12:c2");
         EXPECT_EQ(u["challenge"]["settings"]["count"], 10);
