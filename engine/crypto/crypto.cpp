@@ -1,5 +1,6 @@
 #include "engine/crypto/crypto.hpp"
 
+#include <array>
 #include <memory>
 
 #include <openssl/bio.h>
@@ -75,30 +76,48 @@ std::string base64_encode(std::string_view bytes) {
 
 std::optional<std::string> base64_decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + static_cast<std::size_t>(k)];
-            if (c == '=') {
-                if (!last || k < 2) return std::nullopt;
-                ++padding;
-                v[k] = 0;
-                continue;
-            }
-            if (padding > 0) return std::nullopt;  // data after padding
-            v[k] = sextet(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        const unsigned bits = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
-                              (static_cast<unsigned>(v[2]) << 6) | static_cast<unsigned>(v[3]);
-        out += static_cast<char>((bits >> 16) & 0xFF);
-        if (padding < 2) out += static_cast<char>((bits >> 8) & 0xFF);
-        if (padding < 1) out += static_cast<char>(bits & 0xFF);
+    if (text.empty()) return std::string();
+    // Every realtime frame is read through here: the letters go through a table, and all but the
+    // last group of four (the only one that may be padded) are written without a check per byte.
+    static const auto table = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(sextet(static_cast<char>(c)));
+        return t;
+    }();
+    const auto at = [&](std::size_t i) { return static_cast<int>(table[static_cast<unsigned char>(text[i])]); };
+    const std::size_t last = text.size() - 4;
+    std::string out(last / 4 * 3 + 3, '\0');
+    char* o = out.data();
+    for (std::size_t i = 0; i < last; i += 4) {
+        const int a = at(i), b = at(i + 1), c = at(i + 2), d = at(i + 3);
+        if ((a | b | c | d) < 0) return std::nullopt;  // a letter outside the alphabet, or padding before the end
+        const unsigned bits = (static_cast<unsigned>(a) << 18) | (static_cast<unsigned>(b) << 12) |
+                              (static_cast<unsigned>(c) << 6) | static_cast<unsigned>(d);
+        *o++ = static_cast<char>((bits >> 16) & 0xFF);
+        *o++ = static_cast<char>((bits >> 8) & 0xFF);
+        *o++ = static_cast<char>(bits & 0xFF);
     }
+    int v[4];
+    int padding = 0;
+    for (int k = 0; k < 4; ++k) {
+        const char c = text[last + static_cast<std::size_t>(k)];
+        if (c == '=') {
+            if (k < 2) return std::nullopt;
+            ++padding;
+            v[k] = 0;
+            continue;
+        }
+        if (padding > 0) return std::nullopt;  // data after padding
+        v[k] = at(last + static_cast<std::size_t>(k));
+        if (v[k] < 0) return std::nullopt;
+    }
+    const unsigned bits = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
+                          (static_cast<unsigned>(v[2]) << 6) | static_cast<unsigned>(v[3]);
+    *o++ = static_cast<char>((bits >> 16) & 0xFF);
+    if (padding < 2) *o++ = static_cast<char>((bits >> 8) & 0xFF);
+    if (padding < 1) *o++ = static_cast<char>(bits & 0xFF);
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

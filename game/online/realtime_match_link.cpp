@@ -16,6 +16,7 @@
 #include "game/online/client_presentation.hpp"
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/modes.hpp"
+#include "game/online/relay_frame.hpp"
 #include "game/online/server_route.hpp"
 #include "game/online/wire_codec.hpp"
 #include "game/session/match_transport.hpp"
@@ -426,7 +427,18 @@ void RealtimeMatchLink::send_envelope(const Record& envelope) {
 
 void RealtimeMatchLink::receive_text(const std::string& text) {
     if (traffic) traffic->websocket("received", text);
-    if (text.size() > MAX_ENVELOPE_BYTES || records::nested_deeper_than(text, wire_codec::MAX_DEPTH)) {
+    if (text.size() > MAX_ENVELOPE_BYTES) {
+        count_drop("invalid");
+        return;
+    }
+    // The relay's own envelopes are read in place: no value is built for an envelope whose
+    // Base64 frame is most of it. What the narrow reading declines the parser reads below.
+    relay_frame::MatchData data;
+    if (!joining && relay_frame::read_plain(text, wire_codec::MAX_DEPTH, OP_CODE, data)) {
+        if (data.present) receive_frame(data);
+        return;
+    }
+    if (records::nested_deeper_than(text, wire_codec::MAX_DEPTH)) {
         count_drop("invalid");
         return;
     }
@@ -440,31 +452,21 @@ void RealtimeMatchLink::receive_text(const std::string& text) {
         if (envelope->contains("error")) return fail(SEAT_GONE, "the game server refused the join");
         return on_joined(*envelope);
     }
-    if (envelope->contains("match_data")) {
-        // Read in place: the frame's Base64 data is most of the envelope.
-        const Record& data = field(*envelope, "match_data");
-        receive_frame(data.is_object() ? data : Record::object());
-    }
+    if (envelope->contains("match_data")) receive_frame(relay_frame::read(*envelope, OP_CODE));
 }
 
-void RealtimeMatchLink::receive_frame(const Record& data) {
-    if (!active || match_id.empty() || records::get_text(data, "match_id") != match_id) return count_drop("invalid");
-    const Record& op = field(data, "op_code");
-    const bool op_ok = (op.is_string() && op.get<std::string>() == std::to_string(OP_CODE)) ||
-                       (op.is_number_integer() && op.get<std::int64_t>() == OP_CODE);
-    if (!op_ok || data.contains("presence")) return count_drop("invalid");
-    const Record& data_field = field(data, "data");
-    const std::string_view encoded = data_field.is_string() ? std::string_view(data_field.get_ref<const std::string&>()) : std::string_view();
+void RealtimeMatchLink::receive_frame(const relay_frame::MatchData& data) {
+    if (!active || match_id.empty() || data.match_id != match_id) return count_drop("invalid");
+    if (!data.op_code || data.presence) return count_drop("invalid");
     // A Base64 text this long decodes to more than a frame may hold: refused unread.
-    if (encoded.size() > (MAX_RECEIVED_BYTES + 2) / 3 * 4) return count_drop("invalid");
-    const auto raw = crypto::base64_decode(encoded);
+    if (data.data.size() > (MAX_RECEIVED_BYTES + 2) / 3 * 4) return count_drop("invalid");
+    const auto raw = crypto::base64_decode(data.data);
     if (!raw || raw->size() > MAX_RECEIVED_BYTES) return count_drop("invalid");
-    auto frame = wire_codec::parse(*raw);
-    if (!frame || !field(*frame, "payload").is_object()) return count_drop("invalid");
-    const std::string sender = records::get_text(*frame, "from");
+    auto frame = relay_frame::read_frame(*raw);
+    if (!frame) return count_drop("invalid");
+    const std::string& sender = frame->sender;
     if (!worker && sender != SERVER) return count_drop("invalid");
-    // Taken out of the frame, not copied: what is read of the frame later is its qz_delivery.
-    Record payload = std::move((*frame)["payload"]);
+    Record& payload = frame->payload;
     std::string type = type_of(payload);
     if (traffic) traffic->record("received", "payload", type, static_cast<std::int64_t>(raw->size()));
 
@@ -501,13 +503,13 @@ void RealtimeMatchLink::receive_frame(const Record& data) {
     const std::int64_t generation = generation_;
     const std::string joined = match_id;
     received.emit(sender, payload);
-    if (!worker && frame->contains("qz_delivery") && (type == "snapshot" || type == "race_aux") &&
-        generation == generation_ && active && match_id == joined)
-        acknowledge(*frame, type, generation);
+    if (!worker && frame->delivery && (type == "snapshot" || type == "race_aux") && generation == generation_ &&
+        active && match_id == joined)
+        acknowledge(*frame->delivery);
 }
 
-void RealtimeMatchLink::acknowledge(const Record& frame, const std::string&, std::int64_t) {
-    const auto seq = whole_in(field(field(frame, "qz_delivery"), "seq"), 1, MAX_SEQ);
+void RealtimeMatchLink::acknowledge(const Record& delivery) {
+    const auto seq = whole_in(field(delivery, "seq"), 1, MAX_SEQ);
     if (seq) ack_due_ = *seq;
 }
 

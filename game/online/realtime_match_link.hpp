@@ -56,6 +56,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/net/game_server_client.hpp"
 #include "engine/net/websocket_client.hpp"
+#include "game/online/relay_frame.hpp"
 #include "game/room/state_cache.hpp"
 #include "game/room/traffic_metrics.hpp"
 
@@ -145,7 +146,8 @@ public:
 
     // --- signals ---
     Signal<std::string, std::string, std::string> connected;  // local id, "server", ""
-    Signal<std::string, Record> received;                      // sender, message
+    // Handed by reference: a worker's host reads each phone's message where it lies.
+    Signal<const std::string&, const Record&> received;        // sender, message
     Signal<std::string> peer_left;
     Signal<std::string> failed;
     Signal<Record> queue_status;    // the search's "waiting" replies
@@ -220,10 +222,10 @@ private:
     void send_frame(const Record& to, const Record& payload, bool reliable, const std::shared_ptr<Shared>& shared);
     void send_envelope(const Record& envelope);
     void receive_text(const std::string& text);
-    void receive_frame(const Record& data);
+    void receive_frame(const relay_frame::MatchData& data);
     void take_capabilities(const Record& payload);
     void take_snapshot_source(const Record& value);
-    void acknowledge(const Record& frame, const std::string& type, std::int64_t generation);
+    void acknowledge(const Record& delivery);
     void send_acknowledgement();
     void count_drop(std::string_view reason);
 

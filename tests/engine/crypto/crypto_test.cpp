@@ -13,7 +13,11 @@ TEST(Crypto, Base64RoundTripAndStrictDecode) {
         EXPECT_EQ(*decoded, s);
     }
     EXPECT_EQ(crypto::base64_encode("foobar"), "Zm9vYmFy");
-    for (const char* bad : {"Zm9", "Zm=v", "Z===", "Zm9v YmFy", "Zm9v\nYmFy", "Zm9*"})
+    EXPECT_EQ(crypto::base64_decode("Zm9vYg=="), "foob");
+    EXPECT_EQ(crypto::base64_decode("Zm9vYmE="), "fooba");
+    // Padding only ends the text: within it, or after it, the text is refused.
+    for (const char* bad : {"Zm9", "Zm=v", "Z===", "Zm9v YmFy", "Zm9v\nYmFy", "Zm9*", "Zg==Zm9v", "Zm8=Zm9v", "Zm9v=m9v",
+                            "====", "Zm9v\xc3\xa9Zm"})
         EXPECT_FALSE(crypto::base64_decode(bad).has_value()) << bad;
 }
 
