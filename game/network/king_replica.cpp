@@ -35,7 +35,7 @@ constexpr std::size_t IMPACT_IDLE = 2, IMPACT_SHOWN = 4;
 // A contact-impact packet: serial, remaining (thousandths), and while it shows x, y, z
 // (decimetres: where the sparks fly) and power (hundredths).
 void pack_impact(fields::Packer& p, const Record& packet) {
-    if (!ContactImpact::valid_states(Record::array({packet}), 1)) {
+    if (!ContactImpact::valid_state(packet)) {
         p.ok = false;
         return;
     }
@@ -55,7 +55,7 @@ Record unpack_impact(fields::Unpacker& u) {
         const double x = u.next(TENTHS), y = u.next(TENTHS), z = u.next(TENTHS), power = u.next(CENTI);
         packet = Record::array({serial, x, y, z, power, remaining});
     }
-    if (u.ok && !ContactImpact::valid_states(Record::array({packet}), 1)) u.ok = false;
+    if (u.ok && !ContactImpact::valid_state(packet)) u.ok = false;
     return packet;
 }
 
