@@ -35,7 +35,7 @@ constexpr std::size_t IMPACT_IDLE = 2, IMPACT_SHOWN = 4;
 // A contact-impact packet: serial, remaining (thousandths), and while it shows x, y, z
 // (decimetres: where the sparks fly) and power (hundredths).
 void pack_impact(fields::Packer& p, const Record& packet) {
-    if (!ContactImpact::valid_states(Record::array({packet}), 1)) {
+    if (!ContactImpact::valid_state(packet)) {
         p.ok = false;
         return;
     }
@@ -55,7 +55,7 @@ Record unpack_impact(fields::Unpacker& u) {
         const double x = u.next(TENTHS), y = u.next(TENTHS), z = u.next(TENTHS), power = u.next(CENTI);
         packet = Record::array({serial, x, y, z, power, remaining});
     }
-    if (u.ok && !ContactImpact::valid_states(Record::array({packet}), 1)) u.ok = false;
+    if (u.ok && !ContactImpact::valid_state(packet)) u.ok = false;
     return packet;
 }
 
@@ -137,16 +137,17 @@ Record KingReplica::auxiliary(const KingRound& scene, std::int64_t epoch, std::i
                   {"audio_events", audio_events.is_array() ? audio_events : Record::array()}};
 }
 
-Record KingReplica::auxiliary_change(const Record& aux, Record& sent) {
+Record KingReplica::auxiliary_change(Record aux, Record& sent) {
     if (!sent.is_object()) sent = Record::object();
     // How many more records each field still goes in unchanged: realtime, a record may be lost,
     // and a guest that lost the one change of a field would hold the old one until the next.
     // (Kept beside the fields; `sent` is an ordered object, so no reference into it is held.)
     if (!sent.contains("copies") || !sent["copies"].is_object()) sent["copies"] = Record::object();
-    Record out = aux;
+    // Taken, not copied: the match state alone weighs kilobytes.
+    Record out = std::move(aux);
     for (const char* name : {"match", "events", "audio_events"}) {
-        const auto it = aux.find(name);
-        if (it == aux.end()) continue;
+        const auto it = out.find(name);
+        if (it == out.end()) continue;
         const auto before = sent.find(name);
         if (before == sent.end() || *before != *it) {
             sent[name] = *it;
@@ -198,8 +199,29 @@ Record KingReplica::packed(const Record& snapshot) {
 }
 
 Record KingReplica::packed_snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick) {
+    Record out;
+    packed_snapshot_into(scene, epoch, tick, out);
+    return out;
+}
+
+namespace {
+
+// Whether `message` is a packed snapshot with its keys in their order: refilled in place, it
+// reads as a new one would.
+bool packed_shape(const Record& message) {
+    static constexpr const char* KEYS[] = {"type", "epoch", "tick", "packed"};
+    if (!message.is_object() || message.size() != 4) return false;
+    std::size_t i = 0;
+    for (const auto& [key, value] : message.items())
+        if (key != KEYS[i++]) return false;
+    return message["packed"].is_array();
+}
+
+}  // namespace
+
+void KingReplica::packed_snapshot_into(const KingRound& scene, std::int64_t epoch, std::int64_t tick, Record& into) {
     // The ordinary form, then packed: what every case this one does not take gives.
-    const auto through_record = [&] { return packed(snapshot(scene, epoch, tick, false, Record())); };
+    const auto through_record = [&] { into = packed(snapshot(scene, epoch, tick, false, Record())); };
     const KingSnapshot s = KingSnapshot::capture(scene, false);
     const PackedLayout& layout = packed_layout();
     const std::vector<RigidBody3D*>& bodies = scene.competitors();
@@ -207,7 +229,12 @@ Record KingReplica::packed_snapshot(const KingRound& scene, std::int64_t epoch, 
         return through_record();
     const Record holds = hold_states(scene);
     if (!hold_state::valid_states(holds, static_cast<int>(s.cars.size()))) return through_record();
+    // Each snapshot's list is some hundreds of numbers: made anew, it is allocated and then
+    // torn down element by element at every send.
+    if (!packed_shape(into)) into = Record{{"type", "snapshot"}, {"epoch", 0}, {"tick", 0}, {"packed", Record::array()}};
     fields::Packer p;
+    p.out.swap(into["packed"]);
+    p.out.get_ref<Record::array_t&>().clear();
     p.out.get_ref<Record::array_t&>().reserve(layout.length(s.cars.size()) + s.cars.size() * IMPACT_SHOWN);
     p.put(double(KingSnapshot::VERSION), 1.0);
     p.put(static_cast<double>(s.cars.size()), 1.0);
@@ -228,7 +255,9 @@ Record KingReplica::packed_snapshot(const KingRound& scene, std::int64_t epoch, 
     }
     fields::pack_written(p, s.truck, layout.truck_shown);
     if (!p.ok) return through_record();
-    return Record{{"type", "snapshot"}, {"epoch", epoch}, {"tick", tick}, {"packed", std::move(p.out)}};
+    into["epoch"] = epoch;
+    into["tick"] = tick;
+    into["packed"].swap(p.out);
 }
 
 KingWire KingReplica::wire(bool packed_form) {
@@ -237,7 +266,7 @@ KingWire KingReplica::wire(bool packed_form) {
     out.auxiliary = &KingReplica::auxiliary;
     if (packed_form) {
         out.pack = &KingReplica::packed;
-        out.packed_snapshot = &KingReplica::packed_snapshot;
+        out.packed_snapshot = &KingReplica::packed_snapshot_into;
         out.change = &KingReplica::auxiliary_change;
     }
     return out;

@@ -62,7 +62,7 @@ public:
     /// next records up to AUXILIARY_COPIES in all. An empty `sent` (a new round) lets everything
     /// through. The match state weighs kilobytes (the last round's telemetry) and changes a few
     /// times a round; five copies a second cost a phone's downstream more than its snapshots.
-    static Record auxiliary_change(const Record& aux, Record& sent);
+    static Record auxiliary_change(Record aux, Record& sent);
     // Each seat's hold display state (hold_state values), as the badges show it.
     static Record hold_states(const KingRound& scene);
     /// The packed form of a realtime `snapshot` (one without its match state, with its recovery
@@ -71,6 +71,8 @@ public:
     /// `packed(snapshot(scene, epoch, tick, false))`, the same record, packed from the round's
     /// captured state without making its ordinary form first.
     static Record packed_snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick);
+    /// The same record made in `into`, which keeps its list's room when it holds the last one.
+    static void packed_snapshot_into(const KingRound& scene, std::int64_t epoch, std::int64_t tick, Record& into);
     /// The ordinary form of a packed snapshot; any other message unchanged; an empty record when
     /// the packed state is malformed.
     static Record unpacked(const Record& message);

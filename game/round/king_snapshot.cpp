@@ -138,7 +138,7 @@ bool cars_hold_together(const std::vector<CarSnapshot>& cars) {
     std::vector<bool> taken(cars.size(), false);
     std::size_t with_grid = 0;
     for (const CarSnapshot& c : cars) {
-        if (!ContactImpact::valid_states(Record::array({c.impact}), 1)) return false;
+        if (!ContactImpact::valid_state(c.impact)) return false;
         if (c.grid < 0) continue;
         const auto at = static_cast<std::size_t>(c.grid);
         if (at >= taken.size() || taken[at]) return false;
@@ -246,6 +246,7 @@ KingSnapshot KingSnapshot::capture(const KingRound& m, bool with_match) {
     if (m.truck_director_.cue.size() <= static_cast<std::size_t>(CUE_BYTES)) s.truck.cue = m.truck_director_.cue;
     const auto& bodies = m.competitors();
     const bool grid_known = m.grid_order_.size() == bodies.size();
+    s.cars.reserve(bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         RigidBody3D* body = bodies[i];
         CarSnapshot c;
@@ -269,12 +270,12 @@ KingSnapshot KingSnapshot::capture(const KingRound& m, bool with_match) {
             if (car->body) c.impact = car->body->impact_state.packet();
         }
         c.grid = grid_known ? m.grid_order_[i] : -1;
-        s.cars.push_back(c);
+        s.cars.push_back(std::move(c));
     }
     if (!cars_hold_together(s.cars))
         for (CarSnapshot& c : s.cars) {
             c.grid = -1;
-            if (!ContactImpact::valid_states(Record::array({c.impact}), 1)) c.impact = Record::array({0});
+            if (!ContactImpact::valid_state(c.impact)) c.impact = Record::array({0});
         }
     if (with_match) s.events = m.round_score_.events;
     for (const DriverRow& row : m.round_score_.drivers)

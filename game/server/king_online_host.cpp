@@ -41,6 +41,33 @@ Record clean_client_message(const Record& value) {
     return room_schema::message(value);
 }
 
+// An input, what every seat sends every step, read straight into its packet: the room's rule for
+// it rewrites the record from this very packet (with its epoch, when given, a serial) and the
+// packet read back from that record is this one, so the rewritten record is skipped.
+struct ClientInput {
+    InputPacket packet;
+    std::optional<std::int64_t> epoch;
+};
+
+constexpr double MAX_INPUT_EPOCH = 2147483646.0;  // the room's serial bound
+
+bool is_input(const Record& value) {
+    if (!value.is_object()) return false;
+    const auto type = value.find("type");
+    return type != value.end() && type->is_string() && type->get_ref<const std::string&>() == "input";
+}
+
+std::optional<ClientInput> clean_input(const Record& value) {
+    std::optional<InputPacket> packet = InputPacket::valid(value);
+    if (!packet) return std::nullopt;
+    ClientInput out{*packet, std::nullopt};
+    if (const auto epoch = value.find("epoch"); epoch != value.end()) {
+        if (!room_schema::integer(*epoch, 0, MAX_INPUT_EPOCH)) return std::nullopt;
+        out.epoch = static_cast<std::int64_t>(epoch->get<double>());
+    }
+    return out;
+}
+
 }  // namespace
 
 KingOnlineHost::KingOnlineHost(std::unique_ptr<MatchLink> link, ServerInstance::SilentAudio silent_audio)
@@ -135,6 +162,16 @@ void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
     // An abandoned match has been reported: nobody is admitted into it any more.
     if (phase_ == Phase::Closed || phase_ == Phase::Connecting || phase_ == Phase::Abandoned || pid.empty()) return;
     if (!rate_allows(pid)) return;
+    if (is_input(raw)) {
+        const std::optional<ClientInput> input = clean_input(raw);
+        if (!input) return;
+        const int seat = seat_of(pid);
+        if (seat < 0 || !reserved(pid) || !presence_.connected(pid)) return;
+        presence_.heard(pid, now());
+        if (phase_ != Phase::Racing || input->epoch.value_or(epoch_) != epoch_) return;
+        king_->take_input(pid, input->packet);
+        return;
+    }
     const Record message = clean_client_message(raw);
     if (message.empty()) return;
     const std::string type = message["type"];
@@ -151,10 +188,6 @@ void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
         reconnect_loading_.erase(pid);
         if (phase_ == Phase::Loading) maybe_start();
         else if (in_match()) king_->catch_up(pid, false);
-    } else if (type == "input") {
-        const std::optional<InputPacket> packet = InputPacket::valid(message);
-        if (phase_ != Phase::Racing || message.value("epoch", epoch_) != epoch_ || !packet) return;
-        king_->take_input(pid, *packet);
     } else if (type == "next") {
         if (phase_ == Phase::Result && message.value("epoch", std::int64_t{-1}) == epoch_) presence_.ask_next(pid);
     } else if (type == "ping") {

@@ -108,7 +108,8 @@ void KingAuthority::send_realtime(double delta) {
     if (snapshot_clock_ >= interval) {
         snapshot_clock_ = std::fmod(snapshot_clock_, interval);
         if (wire.pack && wire.packed_snapshot) {
-            broadcast(wire.packed_snapshot(*round_, epoch_, tick_), false);
+            wire.packed_snapshot(*round_, epoch_, tick_, packed_sent_);
+            broadcast(packed_sent_, false);
         } else {
             const Record snapshot = wire.snapshot(*round_, epoch_, tick_, false, Record());
             broadcast(wire.pack ? wire.pack(snapshot) : snapshot, false);
@@ -119,7 +120,8 @@ void KingAuthority::send_realtime(double delta) {
         // Sent as changes, the record carries the recent cues rather than the ring of 32: a
         // guest plays each cue once by its id, and the whole ring went out at every new bump.
         Record aux = wire.auxiliary(*round_, epoch_, tick_, wire.change ? recent_cues() : cues_);
-        broadcast(wire.change ? wire.change(aux, aux_sent_) : aux, false);
+        if (wire.change) broadcast(wire.change(std::move(aux), aux_sent_), false);
+        else broadcast(aux, false);
     }
 }
 

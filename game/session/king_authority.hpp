@@ -47,7 +47,7 @@ struct KingWire {
     using Snapshot = Record (*)(const KingRound&, std::int64_t epoch, std::int64_t tick, bool full, const Record& cues);
     using Auxiliary = Record (*)(const KingRound&, std::int64_t epoch, std::int64_t tick, const Record& cues);
     using Pack = Record (*)(const Record& snapshot);
-    using Change = Record (*)(const Record& aux, Record& sent);
+    using Change = Record (*)(Record aux, Record& sent);
     Snapshot snapshot = nullptr;
     Auxiliary auxiliary = nullptr;
     Pack pack = nullptr;  ///< none: realtime snapshots travel in their ordinary form
@@ -56,7 +56,8 @@ struct KingWire {
     Change change = nullptr;
     /// A realtime snapshot already packed: `pack(snapshot(round, epoch, tick, false, {}))`
     /// without the ordinary form in between; none: made that way.
-    using PackedSnapshot = Record (*)(const KingRound&, std::int64_t epoch, std::int64_t tick);
+    /// It is made in `into`, which may hold the last one (and keep its room).
+    using PackedSnapshot = void (*)(const KingRound&, std::int64_t epoch, std::int64_t tick, Record& into);
     PackedSnapshot packed_snapshot = nullptr;
 };
 
@@ -149,6 +150,7 @@ private:
     Record cues_ = Record::array();
     std::vector<const RigidBody3D*> cue_cars_;  // reused at each step
     Record aux_sent_ = Record::object();       // what the round's race_aux records carried
+    Record packed_sent_;                       // the last packed snapshot, refilled for the next
     // The cues a race_aux carries when it carries changes: those newer than the newest one heard
     // two records ago, so each goes in two records (one may be lost) and not in every record
     // while it stays in the ring.

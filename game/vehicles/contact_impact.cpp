@@ -103,32 +103,35 @@ Record ContactImpact::packet() const {
                           rounded(power, 0.01), rounded(remaining, 0.001)});
 }
 
+bool ContactImpact::valid_state(const Record& entry) {
+    if (!entry.is_array() || (entry.size() != 1 && entry.size() != 6)) return false;
+    double n[6] = {};
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        const auto v = finite_number(entry[i]);
+        if (!v) return false;
+        n[i] = *v;
+    }
+    if (n[0] < 0.0 || n[0] > SERIAL_MAX || std::floor(n[0]) != n[0]) return false;
+    if (entry.size() == 6) {
+        if (n[0] == 0.0) return false;
+        if (n[4] < MIN_POWER || n[4] > MAX_POWER) return false;
+        if (n[5] < 0.0 || n[5] > LIFETIME) return false;
+        for (int i = 1; i <= 3; ++i)
+            if (std::abs(n[i]) > COORDINATE_MAX) return false;
+    }
+    return true;
+}
+
 bool ContactImpact::valid_states(const Record& states, int count) {
     if (!states.is_array() || count < 0 || states.size() != static_cast<std::size_t>(count)) return false;
-    for (const Record& entry : states) {
-        if (!entry.is_array() || (entry.size() != 1 && entry.size() != 6)) return false;
-        double n[6] = {};
-        for (std::size_t i = 0; i < entry.size(); ++i) {
-            const auto v = finite_number(entry[i]);
-            if (!v) return false;
-            n[i] = *v;
-        }
-        if (n[0] < 0.0 || n[0] > SERIAL_MAX || std::floor(n[0]) != n[0]) return false;
-        if (entry.size() == 6) {
-            if (n[0] == 0.0) return false;
-            if (n[4] < MIN_POWER || n[4] > MAX_POWER) return false;
-            if (n[5] < 0.0 || n[5] > LIFETIME) return false;
-            for (int i = 1; i <= 3; ++i)
-                if (std::abs(n[i]) > COORDINATE_MAX) return false;
-        }
-    }
+    for (const Record& entry : states)
+        if (!valid_state(entry)) return false;
     return true;
 }
 
 void ContactImpact::accept(VehicleBody& body, const Record& state, bool baseline) {
     // Only packets that passed valid_states arrive here; anything else is dropped defensively.
-    const Record list = Record::array({state});
-    if (!valid_states(list, 1)) return;
+    if (!valid_state(state)) return;
     serial = static_cast<std::int64_t>(state[0].get<double>());
     if (state.size() == 6) {
         point = Vector3(state[1].get<float>(), state[2].get<float>(), state[3].get<float>());

@@ -46,6 +46,8 @@ public:
     Record packet() const;
     // A received `contact_impacts` list for `count` bodies.
     static bool valid_states(const Record& states, int count);
+    // One packet by the same rule: `valid_states` of a list holding only `state`.
+    static bool valid_state(const Record& state);
     // Applies one packet that valid_states accepted; baseline marks its serial as already shown.
     void accept(VehicleBody& body, const Record& state, bool baseline = false);
 };

@@ -303,6 +303,42 @@ TEST(ServerInstance, ASeatsLateOrMalformedInputsChangeNothing) {
         << "the brake of the newest valid input holds it back";
 }
 
+// An input counts for the round it names, or for the current one when it names none; an epoch
+// that is no whole serial makes the whole packet malformed.
+TEST(ServerInstance, AnInputDrivesOnlyForTheCurrentEpoch) {
+    struct Case {
+        const char* what;
+        std::function<Record(std::int64_t current)> epoch;  // null: no epoch field
+        bool drives;
+    };
+    const std::vector<Case> cases = {
+        {"no epoch", nullptr, true},
+        {"the current epoch", [](std::int64_t e) { return Record(e); }, true},
+        {"the current epoch as a real", [](std::int64_t e) { return Record(double(e)); }, true},
+        {"the last epoch", [](std::int64_t e) { return Record(e - 1); }, false},
+        {"a fraction", [](std::int64_t e) { return Record(double(e) + 0.5); }, false},
+        {"a text", [](std::int64_t e) { return Record(std::to_string(e)); }, false},
+        {"a negative", [](std::int64_t) { return Record(-1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerRun run(king_job());
+        ASSERT_NO_FATAL_FAILURE(race_seats_0_and_3(run));
+        const RigidBody3D* car = run.host()->scene()->competitors()[3];
+        const Transform3D start = car->global_transform();
+        run.step(2.5, [&] {
+            run.play("pid-0", true);
+            Record message{{"type", "input"}, {"seq", ++run.seq}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.0}}}};
+            if (c.epoch) message["epoch"] = c.epoch(run.host()->epoch());
+            run.say("pid-3", message);
+        });
+        const float ahead = (car->global_position() - start.origin).dot(-start.basis.z());
+        // On idle pedals the seat's car rolls a couple of metres; on the gas it runs past 20.
+        if (c.drives) EXPECT_GT(ahead, 15.0f);
+        else EXPECT_LT(ahead, 5.0f);
+    }
+}
+
 TEST(ServerInstance, OneJobPlaysTheSameMatchOnEveryInstance) {
     // The job's seed, not the machine, decides the grid, the bots and the truck.
     ServerRun a(king_job(1, 3)), b(king_job(1, 3));
