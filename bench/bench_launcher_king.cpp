@@ -36,8 +36,9 @@
 //   earliest; read once a phone frame, so up to 17 ms of it is the phone's own), and
 //   sim_per_wall (simulated seconds per wall second over the rounds' snapshots: below 1, the
 //   instances fell behind);
-//   packed runs: cpu (the packed CPU) and, with the filler, filler_percent (the share of that
-//   CPU the filler got: near 100 less the instances' share when it kept the CPU busy).
+//   packed runs: packed_cpu (the CPU they shared) and, with the filler, filler_percent (the
+//   share of that CPU the filler got: near 100 less the instances' share when it kept the CPU
+//   busy).
 // BM_LauncherColiseum (spread) and BM_LauncherColiseumPacked do the same for public Coliseum
 // matches of ten cars (two phones, eight bots), its phones being the mode session's client.
 // The in-process figures are bench_server_instance's BM_KingMatchHosted (unpaced) and
@@ -840,7 +841,6 @@ void BM_Launcher(benchmark::State& state, const std::string& mode, Layout layout
             waited += f.wait;
             rss = std::max(rss, f.rss_kb / 1024.0);
         }
-
         if (instances.empty() || wall <= 0.0) {
             state.SkipWithError("no instance figures");
             return;
@@ -868,7 +868,7 @@ void BM_Launcher(benchmark::State& state, const std::string& mode, Layout layout
         state.counters["late_p99_ms"] = 1000.0 * percentile(pace.late, 0.99);
         state.counters["late_max_ms"] = 1000.0 * percentile(pace.late, 1.0);
         if (pace.wall > 0.0) state.counters["sim_per_wall"] = pace.simulated / pace.wall;
-        if (layout != Layout::Spread) state.counters["cpu"] = bench::pack_cpu();
+        if (layout != Layout::Spread) state.counters["packed_cpu"] = bench::pack_cpu();
         if (filler) state.counters["filler_percent"] = filler_percent;  // the filler's share of its CPU
     }
 }

@@ -240,7 +240,7 @@ void BM_KingMatchHostedPaced(benchmark::State& state) {
     state.counters["late_max_ms"] = at(1.0);
     state.counters["complete"] = complete;
     if (kept_awake) {
-        state.counters["cpu"] = bench::pack_cpu();
+        state.counters["packed_cpu"] = bench::pack_cpu();
         state.counters["filler_percent"] = filler_ran ? 100.0 * filler_cpu / wall : -1.0;
     }
 }
