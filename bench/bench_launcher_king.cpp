@@ -12,21 +12,25 @@
 // Each instance runs under this program's own `--instance-wrapper` mode, which waits for it and
 // keeps its rusage (CPU, peak resident memory), its lifetime and its wait for a CPU. The same
 // matches run in three layouts, each run labelled with its own:
-//   BM_LauncherKing (spread): the instances go wherever the scheduler puts them on a machine that
-//     is otherwise idle (or not: other work on the machine shows here too). Each instance wakes
-//     30 times a second on a CPU that has usually halted since its last burst, so every burst
-//     starts cold and slow; this is a sparse node's cost, not a dense one's.
+//   BM_LauncherKing (spread): the instances go wherever the scheduler puts them. On an idle
+//     machine each instance wakes 30 times a second on a CPU that has usually halted since its
+//     last burst, so every burst starts cold and slow: a sparse node's cost, not a dense one's.
+//     On a busy machine the CPUs halt less, and other work shows in the figure too.
 //   BM_LauncherKingPacked (packed): every instance confined to one CPU, which a lowest-priority
 //     (SCHED_IDLE) busy loop keeps awake, standing for the node's other matches. The filler runs
 //     only when no instance wants the CPU, and its CPU is its own, never an instance's. This is
-//     the figure for what an operator packing matches onto cores pays per match, provided the
-//     instances kept their schedule (see the lateness figures).
+//     the layout of an operator packing matches onto cores, and its core_percent what such an
+//     operator pays per match, provided the instances kept their schedule (the lateness
+//     figures below) and nothing else ran on that CPU (filler_percent: whatever the instances
+//     and the filler do not account for went to other processes, which also share its caches).
 //   BM_LauncherKingPackedAlone (packed alone): the instances on that one CPU without the filler:
-//     they keep each other's CPU awake only as much as their own bursts overlap.
+//     they keep it awake only as much as their own bursts keep it busy.
 // The phones, the double and the wrappers never run on the packed CPU (VELKSTRA_BENCH_PACK_CPU,
 // by default the last CPU this process may use), in every layout.
 // Reported per run:
-//   cpu_s_per_match, core_percent (CPU over the instance's lifetime), matches_per_core,
+//   cpu_s_per_match, core_percent (CPU over the instance's lifetime: its start, its world's
+//   build, the rounds, the results and its wait to be ended, as the node hosts it), its inverse
+//   matches_per_core,
 //   peak_rss_mb (the largest instance), down_kBps and up_kBps per phone (websocket message
 //   bytes over the time the phone was in its match), and up_input_kBps / up_other_kBps (the
 //   inputs, and the rest: acknowledgements, pings, loaded, next);
