@@ -8,8 +8,8 @@
 //  - BM_KingMatchHostedPaced: the same match at the server loop's real pace (two steps, then a
 //    sleep to the schedule), labelled "in-process, paced": /0 on whatever CPU the scheduler
 //    picks, which has usually halted since the last wake; /1 on one CPU kept awake by a
-//    lowest-priority filler, as on a node packed with matches. Against BM_KingMatchHosted, /0
-//    shows what the pace adds in-process and /1 how much of that is the halted CPU's.
+//    lowest-priority filler, as on a node packed with matches. /0 less BM_KingMatchHosted is
+//    what the pace adds in-process; /0 less /1, how much of that a halted CPU costs.
 //  - BM_InstanceProgram: the built program under a stand-in of the orchestrator's SDK server:
 //    the time from its start to Ready (`ready_ms`), the share of a core it takes while it waits
 //    for its job (`idle_percent`), and its peak resident memory once its match's world is built
@@ -170,8 +170,9 @@ bool smoke() {
 // no socket, no other process. Arg 0: wherever the scheduler runs this thread, so that it
 // usually wakes on a CPU that halted since its last wake. Arg 1: confined to one CPU that a
 // lowest-priority (SCHED_IDLE) filler keeps awake, as on a node packed with matches; the
-// filler's CPU is its own process's. The difference between the two is the idle-CPU penalty;
-// the difference between arg 1 and BM_KingMatchHosted is what the pace itself costs.
+// filler's CPU is its own process's; filler_percent is its share of that CPU, the rest less
+// this match's went to other processes. The difference between the two is the halted-CPU
+// penalty; between arg 1 and BM_KingMatchHosted, what remains of the pace's cost.
 //   core_percent: this thread's CPU (the match's work); process_core_percent: the process's.
 //   late_p50/p99/max_ms: how late each wake came after its scheduled time; sim_per_wall.
 // VELKSTRA_BENCH_SMOKE plays 3 s of it.
