@@ -10,19 +10,49 @@
 // phone's link would.
 //
 // Each instance runs under this program's own `--instance-wrapper` mode, which waits for it and
-// keeps its rusage (CPU, peak resident memory) and its lifetime. Reported per N:
-//   cpu_s_per_match, core_percent (CPU over the instance's lifetime), matches_per_core,
+// keeps its rusage (CPU, peak resident memory), its lifetime and its wait for a CPU. The same
+// matches run in three layouts, each run labelled with its own:
+//   BM_LauncherKing (spread): the instances go wherever the scheduler puts them. On an idle
+//     machine each instance wakes 30 times a second on a CPU that has usually halted since its
+//     last burst, so every burst starts cold and slow: a sparse node's cost, not a dense one's.
+//     On a busy machine the CPUs halt less, and other work shows in the figure too.
+//   BM_LauncherKingPacked (packed): every instance confined to one CPU, which a lowest-priority
+//     (SCHED_IDLE) busy loop keeps awake, standing for the node's other matches. The filler runs
+//     only when no instance wants the CPU, and its CPU is its own, never an instance's. This is
+//     the layout of an operator packing matches onto cores, and its core_percent what such an
+//     operator pays per match, provided the instances kept their schedule (the lateness
+//     figures below) and nothing else ran on that CPU (filler_percent: whatever the instances
+//     and the filler do not account for went to other processes, which also share its caches).
+//   BM_LauncherKingPackedAlone (packed alone): the instances on that one CPU without the filler:
+//     they keep it awake only as much as their own bursts keep it busy.
+// The phones, the double and the wrappers never run on the packed CPU (VELKSTRA_BENCH_PACK_CPU,
+// by default the last CPU this process may use), in every layout.
+// Reported per run:
+//   cpu_s_per_match, core_percent (CPU over the instance's lifetime: its start, its world's
+//   build, the rounds, the results and its wait to be ended, as the node hosts it), its inverse
+//   matches_per_core,
 //   peak_rss_mb (the largest instance), down_kBps and up_kBps per phone (websocket message
 //   bytes over the time the phone was in its match), and up_input_kBps / up_other_kBps (the
-//   inputs, and the rest: acknowledgements, pings, loaded, next).
-// BM_LauncherColiseum does the same for public Coliseum matches of ten cars (two phones, eight
-// bots), its phones being the mode session's client.
-// The in-process, unpaced figure is bench_server_instance's BM_KingMatchHosted.
+//   inputs, and the rest: acknowledgements, pings, loaded, next);
+//   whether the instances kept their schedule: cpu_wait_ms_per_s (per instance, how long its
+//   threads were runnable but waiting for a CPU, per second of its life), late_p50/p99/max_ms
+//   (how late the phones saw each snapshot against its simulated time, above the round's
+//   earliest; read once a phone frame, so up to 17 ms of it is the phone's own), and
+//   sim_per_wall (simulated seconds per wall second over the rounds' snapshots: below 1, the
+//   instances fell behind);
+//   packed runs: packed_cpu (the CPU they shared) and, with the filler, filler_percent (the
+//   share of that CPU the filler got: near 100 less the instances' share when it kept the CPU
+//   busy).
+// BM_LauncherColiseum (spread) and BM_LauncherColiseumPacked do the same for public Coliseum
+// matches of ten cars (two phones, eight bots), its phones being the mode session's client.
+// The in-process figures are bench_server_instance's BM_KingMatchHosted (unpaced) and
+// BM_KingMatchHostedPaced.
 //
 // VELKSTRA_BINARY names another program to run as the instances (a copy, to compare builds).
 // VELKSTRA_BENCH_TRAFFIC=1 prints each phone's traffic report (bytes by layer and message type).
-// VELKSTRA_BENCH_SMOKE=1: one match, ended 8 s into its first round, for `ctest -L bench` (a
-// number above 8 plays that many seconds instead, for a profile of one instance).
+// VELKSTRA_BENCH_SMOKE=1: one match per run (King spread and packed, Coliseum spread), ended 8 s
+// into its first round, for `ctest -L bench` (a number above 8 plays that many seconds instead,
+// for a profile of one instance).
 // Every process started here is ended here; each run is bounded in time.
 #include <benchmark/benchmark.h>
 
@@ -34,6 +64,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,8 +76,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "bench/cpu_packing.hpp"
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -93,12 +126,22 @@ double now_s() { return std::chrono::duration<double>(std::chrono::steady_clock:
 
 void ignore_signal(int) {}
 
-// `--instance-wrapper DIR -- program args...`: runs the program with this process's standard
-// streams, survives the launcher's SIGTERM to its process group (the program gets it too), and
-// writes DIR/<own pid>.done: "pid cpu_seconds peak_rss_kb wall_seconds".
+// `--instance-wrapper DIR [--cpu K] -- program args...`: runs the program with this process's
+// standard streams (confined to CPU K when given, set between fork and exec so that the program
+// never runs elsewhere), survives the launcher's SIGTERM to its process group (the program gets
+// it too), and writes DIR/<own pid>.done: "pid cpu_seconds peak_rss_kb wall_seconds
+// wait_seconds", the last being how long the program's threads waited, runnable, for a CPU (the
+// scheduler's figure, read every quarter of a second while it runs).
 int instance_wrapper(int argc, char** argv) {
-    if (argc < 5 || std::string(argv[3]) != "--") return 2;
+    if (argc < 5) return 2;
     const fs::path dir = argv[2];
+    int cpu = -1, program = 4;
+    if (std::string(argv[3]) == "--cpu") {
+        if (argc < 7) return 2;
+        cpu = std::atoi(argv[4]);
+        program = 6;
+    }
+    if (std::string(argv[program - 1]) != "--") return 2;
     struct sigaction quiet {};
     quiet.sa_handler = ignore_signal;  // a handler, not SIG_IGN: the program's exec resets it
     for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &quiet, nullptr);
@@ -106,7 +149,8 @@ int instance_wrapper(int argc, char** argv) {
     const pid_t child = fork();
     if (child < 0) return 3;
     if (child == 0) {
-        execv(argv[4], argv + 4);
+        if (cpu >= 0 && !bench::confine_to(cpu)) _exit(126);
+        execv(argv[program], argv + program);
         _exit(127);
     }
     {
@@ -114,13 +158,18 @@ int instance_wrapper(int argc, char** argv) {
     }
     int status = 0;
     rusage usage{};
-    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    double waited = 0.0;
+    for (;;) {
+        const pid_t ended = wait4(child, &status, WNOHANG, &usage);
+        if (ended == child || (ended < 0 && errno != EINTR)) break;
+        waited = std::max(waited, bench::sched_times(child).wait);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    const double cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     const fs::path done = dir / (std::to_string(getpid()) + ".done");
     {
         std::ofstream out(dir / (std::to_string(getpid()) + ".tmp"));
-        out << child << " " << cpu << " " << usage.ru_maxrss << " " << (now_s() - started) << "\n";
+        out << child << " " << cpu_seconds << " " << usage.ru_maxrss << " " << (now_s() - started) << " " << waited << "\n";
     }
     fs::rename(dir / (std::to_string(getpid()) + ".tmp"), done);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
@@ -298,6 +347,25 @@ public:
     double race_started() const { return race_started_; }
     double seconds_in_match() const { return (left_at_ > 0 ? left_at_ : now_s()) - joined_at_; }
 
+    // Whether the instance kept its schedule, as this phone saw it. Each snapshot carries its
+    // simulated time (a King snapshot its fixed step, a Coliseum one its round's seconds);
+    // within a round, a snapshot's lateness is its arrival less its simulated time, above the
+    // round's earliest such offset. Arrivals are read once a phone frame (1/60 s), so a
+    // schedule kept to the millisecond still reads up to a frame late.
+    struct Pace {
+        std::vector<double> late;           // seconds, every snapshot of every round
+        double simulated = 0.0, wall = 0.0;  // first to last snapshot of each round, summed
+    };
+    void add_pace(Pace& into) const {
+        for (const auto& round : rounds_) {
+            if (round.offsets.size() < 2) continue;
+            const double earliest = *std::min_element(round.offsets.begin(), round.offsets.end());
+            for (double offset : round.offsets) into.late.push_back(offset - earliest);
+            into.simulated += round.last_sim - round.first_sim;
+            into.wall += round.last_at - round.first_at;
+        }
+    }
+
     RealtimeMatchLink* link = nullptr;
 
 protected:
@@ -310,6 +378,7 @@ protected:
         link->traffic = std::make_shared<TrafficMetrics>(true);
         set_process(true);
         set_physics_process(true);
+        link->received.connect(link, [this](std::string, Record message) { observe_pace(message); });
     }
     void mark_left() {
         left_ = true;
@@ -322,6 +391,40 @@ protected:
         input.drive.steer = std::round(6.0 * 0.5 * std::sin(0.7 * clock + phase)) / 6.0;
         return input;
     }
+
+    void observe_pace(const Record& message) {
+        if (!message.is_object() || records::get_text(message, "type") != "snapshot") return;
+        double simulated = 0.0;
+        if (message.contains("tick") && message["tick"].is_number())
+            simulated = message["tick"].get<double>() * SceneTree::PHYSICS_DELTA;
+        else if (message.contains("elapsed") && message["elapsed"].is_number())
+            simulated = message["elapsed"].get<double>();
+        else
+            return;
+        const std::int64_t epoch = records::get_int(message, "epoch", -1);
+        if (rounds_.empty() || rounds_.back().epoch != epoch || simulated < rounds_.back().last_sim) {
+            rounds_.emplace_back();
+            rounds_.back().epoch = epoch;
+        }
+        PaceRound& round = rounds_.back();
+        // A clock not started or standing still (a countdown, a result) says nothing of the
+        // schedule.
+        if (simulated <= 0.0 || (!round.offsets.empty() && simulated <= round.last_sim)) return;
+        const double at = now_s();
+        if (round.offsets.empty()) {
+            round.first_sim = simulated;
+            round.first_at = at;
+        }
+        round.last_sim = simulated;
+        round.last_at = at;
+        round.offsets.push_back(at - simulated);
+    }
+    struct PaceRound {
+        std::int64_t epoch = -1;
+        double first_sim = 0.0, first_at = 0.0, last_sim = 0.0, last_at = 0.0;
+        std::vector<double> offsets;
+    };
+    std::vector<PaceRound> rounds_;
 
     bool left_ = false;
     bool completed_ = false;
@@ -525,7 +628,7 @@ Record enqueue_payload(const std::string& mode, const std::string& request, cons
 }
 
 struct InstanceFigures {
-    double cpu = 0.0, rss_kb = 0.0, wall = 0.0;
+    double cpu = 0.0, rss_kb = 0.0, wall = 0.0, wait = 0.0;
 };
 
 std::vector<InstanceFigures> read_instances(const fs::path& dir) {
@@ -536,7 +639,7 @@ std::vector<InstanceFigures> read_instances(const fs::path& dir) {
         std::ifstream in(entry.path());
         long child = 0;
         InstanceFigures f;
-        if (in >> child >> f.cpu >> f.rss_kb >> f.wall) out.push_back(f);
+        if (in >> child >> f.cpu >> f.rss_kb >> f.wall >> f.wait) out.push_back(f);
     }
     return out;
 }
@@ -560,9 +663,32 @@ int program_descriptor() {
     return fd;
 }
 
+// Where the instances run. Spread: wherever the scheduler puts them, on an otherwise idle
+// machine, so that each wakes on a CPU that halted since its last frame. Packed: all on one CPU
+// that a lowest-priority filler keeps awake, as on a node running many matches per core.
+// Packed alone: all on that CPU, no filler.
+enum class Layout { Spread, Packed, PackedAlone };
+
+const char* layout_label(Layout layout) {
+    switch (layout) {
+        case Layout::Spread: return "spread: instances on idle cores";
+        case Layout::Packed: return "packed: one CPU kept awake (what a dense node pays)";
+        case Layout::PackedAlone: return "packed alone: one CPU, no filler";
+    }
+    return "";
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0.0;
+    const auto at = static_cast<std::size_t>(std::min<double>(values.size() - 1, std::floor(fraction * values.size())));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
+}
+
 template <class Phone>
-void BM_Launcher(benchmark::State& state, const std::string& mode) {
+void BM_Launcher(benchmark::State& state, const std::string& mode, Layout layout) {
     const int matches = static_cast<int>(state.range(0));
+    state.SetLabel(layout_label(layout));
     for (auto _ : state) {
         const fs::path data = fs::temp_directory_path() / ("velkstra-bench-launcher-" + random::secure_hex(6));
         const fs::path rusage = data / "instances";
@@ -580,8 +706,14 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         }
         const std::string own = "/proc/" + std::to_string(getpid());
         std::ostringstream command;
-        command << own << "/exe --instance-wrapper " << rusage.string() << " -- " << own << "/fd/" << program_fd
-                << " --server --job=- --qz-global-local={port}";
+        command << own << "/exe --instance-wrapper " << rusage.string();
+        if (layout != Layout::Spread) command << " --cpu " << bench::pack_cpu();
+        command << " -- " << own << "/fd/" << program_fd << " --server --job=- --qz-global-local={port}";
+        // Started before the double and stopped after it: the CPU is awake before the first
+        // instance and until the last has gone.
+        std::optional<bench::IdleFiller> filler;
+        if (layout == Layout::Packed) filler.emplace(bench::pack_cpu());
+        const double filler_from = now_s();
         Double server;
         if (!server.start(command.str(), data)) {
             state.SkipWithError("the game server's double did not start");
@@ -679,7 +811,9 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         const auto instances = read_instances(rusage);
 
         double down = 0.0, up = 0.0, up_input = 0.0, down_snapshot = 0.0, down_aux = 0.0, seconds = 0.0, completed = 0.0;
+        BenchPhone::Pace pace;
         for (auto* phone : phones) {
+            phone->add_pace(pace);
             completed += phone->completed() ? 0.5 : 0.0;
             const Record report = phone->link->traffic->report();
             if (std::getenv("VELKSTRA_BENCH_TRAFFIC")) std::fprintf(stderr, "TRAFFIC %s\n", records::to_json(report).c_str());
@@ -696,13 +830,19 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         for (auto* phone : phones) phone->link->close();
         for (auto* phone : phones) tree.root()->remove_child(phone);
         server.stop();
+        double filler_percent = -1.0;
+        if (filler) {
+            filler_percent = filler->running() ? 100.0 * filler->cpu_seconds() / (now_s() - filler_from) : -1.0;
+            filler->stop();
+        }
         std::error_code ignored;
         fs::remove_all(data, ignored);
 
-        double cpu = 0.0, wall = 0.0, rss = 0.0;
+        double cpu = 0.0, wall = 0.0, rss = 0.0, waited = 0.0;
         for (const auto& f : instances) {
             cpu += f.cpu;
             wall += f.wall;
+            waited += f.wait;
             rss = std::max(rss, f.rss_kb / 1024.0);
         }
         if (instances.empty() || wall <= 0.0) {
@@ -725,6 +865,15 @@ void BM_Launcher(benchmark::State& state, const std::string& mode) {
         // acknowledgements are among up_other, which the metrics file under "other").
         state.counters["down_snapshot_kBps"] = down_snapshot / seconds / 1000.0;
         state.counters["down_aux_kBps"] = down_aux / seconds / 1000.0;
+        // Whether the instances kept their schedule: their threads' wait for a CPU, how late
+        // the phones saw the snapshots, and simulated seconds per wall second while racing.
+        state.counters["cpu_wait_ms_per_s"] = 1000.0 * waited / wall;
+        state.counters["late_p50_ms"] = 1000.0 * percentile(pace.late, 0.50);
+        state.counters["late_p99_ms"] = 1000.0 * percentile(pace.late, 0.99);
+        state.counters["late_max_ms"] = 1000.0 * percentile(pace.late, 1.0);
+        if (pace.wall > 0.0) state.counters["sim_per_wall"] = pace.simulated / pace.wall;
+        if (layout != Layout::Spread) state.counters["packed_cpu"] = bench::pack_cpu();
+        if (filler) state.counters["filler_percent"] = filler_percent;  // the filler's share of its CPU
     }
 }
 
@@ -734,12 +883,36 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--instance-wrapper") return instance_wrapper(argc, argv);
     signal(SIGPIPE, SIG_IGN);
     program_descriptor();
-    auto* king = benchmark::RegisterBenchmark("BM_LauncherKing", BM_Launcher<StandInPhone>, std::string("king"));
-    auto* coliseum = benchmark::RegisterBenchmark("BM_LauncherColiseum", BM_Launcher<ColiseumPhone>, std::string("coliseum"));
-    for (auto* bench : {king, coliseum}) {
-        bench->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-        if (smoke()) bench->Arg(1);
-        else bench->Arg(1)->Arg(4)->Arg(8);
+    // The phones, the double and the launcher's wrappers (all started from here) stay off the
+    // packed runs' CPU, in every run: the spread instances get the other CPUs, the packed ones
+    // share theirs with the filler only.
+    bench::keep_off(bench::pack_cpu());
+    // Registered so that each packed run follows the spread run of the same size.
+    const auto add = [](const char* name, auto phone, const char* mode, Layout layout, int matches) {
+        using Phone = std::remove_pointer_t<decltype(phone)>;
+        benchmark::RegisterBenchmark(name, BM_Launcher<Phone>, std::string(mode), layout)
+            ->Arg(matches)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    };
+    StandInPhone* king = nullptr;
+    ColiseumPhone* coliseum = nullptr;
+    if (smoke()) {
+        add("BM_LauncherKing", king, "king", Layout::Spread, 1);
+        add("BM_LauncherKingPacked", king, "king", Layout::Packed, 1);
+        add("BM_LauncherColiseum", coliseum, "coliseum", Layout::Spread, 1);
+    } else {
+        add("BM_LauncherKing", king, "king", Layout::Spread, 1);
+        for (int n : {4, 8}) {
+            add("BM_LauncherKing", king, "king", Layout::Spread, n);
+            add("BM_LauncherKingPacked", king, "king", Layout::Packed, n);
+        }
+        add("BM_LauncherKingPackedAlone", king, "king", Layout::PackedAlone, 8);
+        add("BM_LauncherKingPacked", king, "king", Layout::Packed, 16);
+        add("BM_LauncherKingPackedAlone", king, "king", Layout::PackedAlone, 16);
+        for (int n : {1, 4, 8}) add("BM_LauncherColiseum", coliseum, "coliseum", Layout::Spread, n);
+        add("BM_LauncherColiseumPacked", coliseum, "coliseum", Layout::Packed, 8);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,11 @@
 //    share of the core the match's simulation and encoding take (`core_percent`), and
 //    `matches_per_core`, labelled "in-process, unpaced": no socket, no sleep between frames. What
 //    a real instance costs at the real pace under the launcher is bench_launcher_king's figure.
+//  - BM_KingMatchHostedPaced: the same match at the server loop's real pace (two steps, then a
+//    sleep to the schedule), labelled "in-process, paced": /0 on whatever CPU the scheduler
+//    picks, which has usually halted since the last wake; /1 on one CPU kept awake by a
+//    lowest-priority filler, as on a node packed with matches. /0 less BM_KingMatchHosted is
+//    what the pace adds in-process; /0 less /1, how much of that a halted CPU costs.
 //  - BM_InstanceProgram: the built program under a stand-in of the orchestrator's SDK server:
 //    the time from its start to Ready (`ready_ms`), the share of a core it takes while it waits
 //    for its job (`idle_percent`), and its peak resident memory once its match's world is built
@@ -18,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,11 +33,13 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_packing.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/online/modes.hpp"
@@ -81,43 +89,59 @@ public:
     std::size_t bytes = 0;
 };
 
-void BM_KingMatchHosted(benchmark::State& state) {
-    double cpu = 0.0, simulated = 0.0, bytes = 0.0;
-    int complete = 0;
-    for (auto _ : state) {
-        SceneTree tree;
-        EncodingLink* link = nullptr;
+// One public King match hosted in a tree of its own, fed as phones feed it, a frame at a time.
+struct HostedKing {
+    SceneTree tree;
+    EncodingLink* link = nullptr;
+    ServerInstance* server = nullptr;
+    KingOnlineHost* host = nullptr;
+    bool reported = false;
+    std::int64_t seq = 0;
+    int frames = 0;
+
+    HostedKing() {
         ServerInstance::Hosts hosts;
-        hosts["king"] = [&link](const WorkerJob&) -> std::unique_ptr<MatchHost> {
+        hosts["king"] = [this](const WorkerJob&) -> std::unique_ptr<MatchHost> {
             auto made = std::make_unique<EncodingLink>();
             link = made.get();
             return std::make_unique<KingOnlineHost>(std::move(made), nullptr);
         };
-        auto* server = static_cast<ServerInstance*>(tree.set_current_scene_now(std::make_unique<ServerInstance>(std::move(hosts))));
-        bool reported = false;
-        server->on_report = [&](const Record&) { reported = true; };
-        const double start = cpu_seconds();
+        server = static_cast<ServerInstance*>(tree.set_current_scene_now(std::make_unique<ServerInstance>(std::move(hosts))));
+        server->on_report = [this](const Record&) { reported = true; };
+    }
+    void start() {
         server->host_assignment(WorkerJob::from_record(public_job(true)));
-        auto* host = dynamic_cast<KingOnlineHost*>(server->host());
+        host = dynamic_cast<KingOnlineHost*>(server->host());
         for (const char* pid : {"pid-0", "pid-3"}) link->deliver(pid, Record{{"type", "hello"}, {"build", std::string(modes::BUILD)}, {"resume", ""}});
-        std::int64_t seq = 0;
-        int frames = 0;
-        while (!reported && frames < 60 * 600) {
-            // As phones do: loaded, inputs every frame while racing, `next` after a round.
-            for (const char* pid : {"pid-0", "pid-3"}) {
-                if (host->phase() == "loading") link->deliver(pid, Record{{"type", "loaded"}, {"epoch", host->epoch()}});
-                else if (host->phase() == "racing")
-                    link->deliver(pid, Record{{"type", "input"}, {"epoch", host->epoch()}, {"seq", ++seq}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.1}}}});
-                else if (host->phase() == "result" && frames % 30 == 0)
-                    link->deliver(pid, Record{{"type", "next"}, {"epoch", host->epoch()}});
-            }
-            tree.iteration(SceneTree::PHYSICS_DELTA);
-            ++frames;
+    }
+    bool running(int frame_limit = 60 * 600) const { return !reported && frames < frame_limit; }
+    void frame() {
+        // As phones do: loaded, inputs every frame while racing, `next` after a round.
+        for (const char* pid : {"pid-0", "pid-3"}) {
+            if (host->phase() == "loading") link->deliver(pid, Record{{"type", "loaded"}, {"epoch", host->epoch()}});
+            else if (host->phase() == "racing")
+                link->deliver(pid, Record{{"type", "input"}, {"epoch", host->epoch()}, {"seq", ++seq}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.1}}}});
+            else if (host->phase() == "result" && frames % 30 == 0)
+                link->deliver(pid, Record{{"type", "next"}, {"epoch", host->epoch()}});
         }
+        tree.iteration(SceneTree::PHYSICS_DELTA);
+        ++frames;
+    }
+    bool complete() { return host->phase() == "result" && server->report().value("type", "") == "result"; }
+};
+
+void BM_KingMatchHosted(benchmark::State& state) {
+    double cpu = 0.0, simulated = 0.0, bytes = 0.0;
+    int complete = 0;
+    for (auto _ : state) {
+        HostedKing match;
+        const double start = cpu_seconds();
+        match.start();
+        while (match.running()) match.frame();
         cpu += cpu_seconds() - start;
-        complete += host->phase() == "result" && server->report().value("type", "") == "result" ? 1 : 0;
-        simulated += frames * SceneTree::PHYSICS_DELTA;
-        bytes += static_cast<double>(link->bytes);
+        complete += match.complete() ? 1 : 0;
+        simulated += match.frames * SceneTree::PHYSICS_DELTA;
+        bytes += static_cast<double>(match.link->bytes);
     }
     // Not what an instance costs under its launcher at the real pace (bench_launcher_king).
     state.SetLabel("in-process, unpaced");
@@ -128,6 +152,100 @@ void BM_KingMatchHosted(benchmark::State& state) {
     state.counters["complete"] = complete;
 }
 BENCHMARK(BM_KingMatchHosted)->Unit(benchmark::kSecond)->Iterations(1);
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+bool smoke() {
+    const char* v = std::getenv("VELKSTRA_BENCH_SMOKE");
+    return v && *v && std::string(v) != "0";
+}
+
+// The same match at the real pace, as the server's loop runs it: two fixed steps per wake, then
+// a sleep to a fixed schedule (a wake more than a quarter of a second late starts the schedule
+// again). Its CPU over the simulated length is what the match costs at that pace in-process:
+// no socket, no other process. Arg 0: wherever the scheduler runs this thread, so that it
+// usually wakes on a CPU that halted since its last wake. Arg 1: confined to one CPU that a
+// lowest-priority (SCHED_IDLE) filler keeps awake, as on a node packed with matches; the
+// filler's CPU is its own process's; filler_percent is its share of that CPU, the rest less
+// this match's went to other processes. The difference between the two is the halted-CPU
+// penalty; between arg 1 and BM_KingMatchHosted, what remains of the pace's cost.
+//   core_percent: this thread's CPU (the match's work); process_core_percent: the process's.
+//   late_p50/p99/max_ms: how late each wake came after its scheduled time; sim_per_wall.
+// VELKSTRA_BENCH_SMOKE plays 3 s of it.
+void BM_KingMatchHostedPaced(benchmark::State& state) {
+    const bool kept_awake = state.range(0) == 1;
+    using Clock = std::chrono::steady_clock;
+    constexpr int STEPS_PER_WAKE = 2;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(SceneTree::PHYSICS_DELTA * STEPS_PER_WAKE));
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    sched_getaffinity(0, sizeof before, &before);
+    std::optional<bench::IdleFiller> filler;
+    if (kept_awake) {
+        filler.emplace(bench::pack_cpu());
+        if (!bench::confine_to(bench::pack_cpu())) {
+            state.SkipWithError("could not confine the thread to one CPU");
+            return;
+        }
+    }
+    double work = 0.0, process = 0.0, simulated = 0.0, wall = 0.0, filler_cpu = 0.0;
+    std::vector<double> late;
+    int complete = 0;
+    for (auto _ : state) {
+        HostedKing match;
+        const double filler_from = filler ? filler->cpu_seconds() : 0.0;
+        const double thread_from = thread_cpu_seconds(), process_from = cpu_seconds();
+        const Clock::time_point started = Clock::now();
+        Clock::time_point wake = started;
+        match.start();
+        const int limit = smoke() ? 180 : 60 * 600;
+        while (match.running(limit)) {
+            for (int step = 0; step < STEPS_PER_WAKE && match.running(limit); ++step) match.frame();
+            wake += period;
+            const Clock::time_point after = Clock::now();
+            if (after - wake > std::chrono::milliseconds(250)) {
+                wake = after;
+            } else if (after < wake) {
+                std::this_thread::sleep_until(wake);
+                late.push_back(std::chrono::duration<double>(Clock::now() - wake).count());
+            } else {
+                late.push_back(std::chrono::duration<double>(after - wake).count());
+            }
+        }
+        work += thread_cpu_seconds() - thread_from;
+        process += cpu_seconds() - process_from;
+        wall += std::chrono::duration<double>(Clock::now() - started).count();
+        if (filler) filler_cpu += filler->cpu_seconds() - filler_from;
+        complete += match.complete() ? 1 : 0;
+        simulated += match.frames * SceneTree::PHYSICS_DELTA;
+    }
+    const bool filler_ran = filler && filler->running();
+    filler.reset();
+    sched_setaffinity(0, sizeof before, &before);
+    std::sort(late.begin(), late.end());
+    const auto at = [&late](double fraction) {
+        return late.empty() ? 0.0 : 1000.0 * late[std::min(late.size() - 1, static_cast<std::size_t>(fraction * late.size()))];
+    };
+    state.SetLabel(kept_awake ? "in-process, paced, on a CPU kept awake" : "in-process, paced, idle CPUs");
+    state.counters["core_percent"] = 100.0 * work / simulated;
+    state.counters["process_core_percent"] = 100.0 * process / simulated;
+    state.counters["matches_per_core"] = simulated / work;
+    state.counters["match_seconds"] = simulated / static_cast<double>(state.iterations());
+    state.counters["sim_per_wall"] = simulated / wall;
+    state.counters["late_p50_ms"] = at(0.50);
+    state.counters["late_p99_ms"] = at(0.99);
+    state.counters["late_max_ms"] = at(1.0);
+    state.counters["complete"] = complete;
+    if (kept_awake) {
+        state.counters["packed_cpu"] = bench::pack_cpu();
+        state.counters["filler_percent"] = filler_ran ? 100.0 * filler_cpu / wall : -1.0;
+    }
+}
+BENCHMARK(BM_KingMatchHostedPaced)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // One frame of an instance that waits for its job (no SDK): what a frame of the loop costs alone.
 void BM_IdleFrame(benchmark::State& state) {
