@@ -30,8 +30,9 @@ std::optional<XpReceipt> XpReceipt::clean(const Record& value, std::string_view 
     out.receipt = r->get<std::string>();
     const Record* total = field(value, "total");
     const Record* gain = field(value, "gain");
-    const auto t = total ? whole_xp(*total) : std::nullopt;
-    const auto g = gain ? whole_xp(*gain) : std::nullopt;
+    if (!total || !gain) return std::nullopt;
+    const std::optional<std::int64_t> t = whole_xp(*total);
+    const std::optional<std::int64_t> g = whole_xp(*gain);
     if (!t || !g || *g > *t) return std::nullopt;
     out.total = *t;
     out.gain = *g;

@@ -91,7 +91,9 @@ TEST(RelayFrame, EnvelopesReadNarrowlyMeanWhatTheParserReads) {
         EXPECT_EQ(general(c.text), c.meaning);
         relay_frame::MatchData narrow;
         ASSERT_EQ(relay_frame::read_plain(c.text, wire_codec::MAX_DEPTH, OP, narrow), c.plain);
-        if (c.plain) EXPECT_EQ(summary(narrow), c.meaning);
+        if (c.plain) {
+            EXPECT_EQ(summary(narrow), c.meaning);
+        }
     }
 }
 
@@ -135,7 +137,9 @@ TEST(RelayFrame, FramesReadNarrowlyMeanWhatTheParserReads) {
         for (auto it = general->payload.begin(); it != general->payload.end(); ++it)
             EXPECT_EQ(narrow->payload[it.key()].type(), it->type()) << it.key();
         ASSERT_EQ(narrow->delivery.has_value(), general->delivery.has_value());
-        if (narrow->delivery) EXPECT_EQ(*narrow->delivery, *general->delivery);
+        if (narrow->delivery) {
+            EXPECT_EQ(*narrow->delivery, *general->delivery);
+        }
     }
     // The table reads some frames: the agreement is not that of two refusals.
     EXPECT_EQ(read, 11);
