@@ -41,6 +41,8 @@ struct WebSocketClient::State {
     std::mutex mutex;
     std::vector<WebSocketEvent> events;
     std::atomic<std::size_t> buffered{0};
+    // Texts in the connection's queue, the one being written included.
+    std::atomic<std::size_t> queued{0};
     std::atomic<bool> open{false};
     std::atomic<bool> stopped{false};
     bool started = false;
@@ -97,6 +99,7 @@ public:
             return;
         }
         outbound_.push_back(std::move(text));
+        ++state_.queued;
         if (outbound_.size() == 1) write_next();
     }
 
@@ -192,8 +195,10 @@ private:
         ws_.async_write(asio::buffer(outbound_.front()), [self](beast::error_code ec, std::size_t) {
             self->state_.buffered -= self->outbound_.front().size();
             self->outbound_.pop_front();
+            --self->state_.queued;
             if (ec) {
                 for (const auto& text : self->outbound_) self->state_.buffered -= text.size();
+                self->state_.queued -= self->outbound_.size();
                 self->outbound_.clear();
                 return;  // the read side reports the loss
             }
@@ -238,7 +243,10 @@ private:
         state_.open = false;
         // The first queued text is being written: its completion accounts for it.
         for (std::size_t i = 1; i < outbound_.size(); ++i) state_.buffered -= outbound_[i].size();
-        if (outbound_.size() > 1) outbound_.erase(outbound_.begin() + 1, outbound_.end());
+        if (outbound_.size() > 1) {
+            state_.queued -= outbound_.size() - 1;
+            outbound_.erase(outbound_.begin() + 1, outbound_.end());
+        }
         if (closing_) return;
         const char* reason = ec == websocket::error::closed ? "closed"
                              : ec == websocket::error::message_too_big ? "too_large"
@@ -325,9 +333,12 @@ bool WebSocketClient::send(std::string text) {
     if (!s.open || s.stopped || !s.write) return false;
     s.buffered += text.size();
     if (s.on_caller) {
-        // Written now; the completions (and the next queued text) run before returning.
+        // The socket takes the text while its write starts; the write's completion runs at the
+        // next `poll` or `send`, which spares the reactor its polls for every message. A text
+        // still waiting for its completion would hold this one back until then: it is finished
+        // first.
+        if (s.queued > 0) run_ready(s);
         s.write(std::move(text));
-        run_ready(s);
         return true;
     }
     asio::post(s.io, [&s, text = std::move(text)]() mutable { s.write(std::move(text)); });

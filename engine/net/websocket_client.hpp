@@ -1,7 +1,8 @@
 // WebSocket client (RFC 6455 text messages) on Boost.Beast, for a long-lived connection to a
 // server: the socket runs on a thread of its own and the caller polls its events from its loop.
 // A route with `io_on_caller` has no thread: the caller's `poll()` reads what arrived since the
-// last one and `send` writes at once, so a loop that polls at a steady rate (a match server's)
+// last one and `send` writes at once (its completion, which `buffered_bytes` waits for, is seen
+// at the next `poll` or `send`), so a loop that polls at a steady rate (a match server's)
 // is not woken between its frames for every message that comes in.
 //
 // Invariants: `wss` always verifies the server's certificate and host name (a test adds its own
