@@ -43,6 +43,8 @@ struct WebSocketClient::State {
     std::mutex mutex;
     std::vector<WebSocketEvent> events;
     std::atomic<std::size_t> buffered{0};
+    // Texts in the connection's queue, the one being written included.
+    std::atomic<std::size_t> queued{0};
     std::atomic<bool> open{false};
     std::atomic<bool> stopped{false};
     bool started = false;
@@ -72,7 +74,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 public:
     template <class... Args>
     Connection(WebSocketClient::State& state, WebSocketRoute route, Args&&... args)
-        : state_(state), route_(std::move(route)), resolver_(state.io), timer_(state.io),
+        : state_(state), route_(std::move(route)), resolver_(state.io), timer_(state.io), idle_timer_(state.io),
           ws_(std::forward<Args>(args)...) {}
 
     void start() {
@@ -102,11 +104,13 @@ public:
             return;
         }
         outbound_.push_back(std::move(text));
+        ++state_.queued;
         if (outbound_.size() == 1) write_next();
     }
 
     void shut() {
         closing_ = true;
+        idle_timer_.cancel();
         if (!connected_) {
             timer_.cancel();
             resolver_.cancel();
@@ -157,11 +161,18 @@ private:
             self->timer_.cancel();
             if (self->closing_) return;
             self->connected_ = true;
-            // From now on the WebSocket's own keep-alive and close timeouts govern the socket.
+            // From now on the WebSocket's close timeout governs the close handshake, and the idle
+            // watch the silence: the stream's own idle timer would be set again at every read,
+            // two timer syscalls and a cancelled wait per message on a busy socket.
             auto options = websocket::stream_base::timeout::suggested(beast::role_type::client);
-            options.idle_timeout = std::chrono::seconds(30);
-            options.keep_alive_pings = true;
+            options.idle_timeout = websocket::stream_base::none();
+            options.keep_alive_pings = false;
             self->ws_.set_option(options);
+            self->ws_.control_callback([weak = std::weak_ptr<Connection>(self)](websocket::frame_type, beast::string_view) {
+                if (auto me = weak.lock()) me->heard();
+            });
+            self->heard();
+            self->watch_idle();
             self->state_.open = true;
             self->state_.push({WebSocketEvent::Kind::opened, {}, {}});
             self->read_next();
@@ -173,6 +184,7 @@ private:
         auto self = this->shared_from_this();
         ws_.async_read(inbound_, [self](beast::error_code ec, std::size_t) {
             if (ec) return self->lost(ec);
+            self->heard();
             if (!self->ws_.got_text()) {
                 self->inbound_.consume(self->inbound_.size());
                 return self->read_next();  // binary messages carry nothing of ours
@@ -188,8 +200,10 @@ private:
         ws_.async_write(asio::buffer(outbound_.front()), [self](beast::error_code ec, std::size_t) {
             self->state_.buffered -= self->outbound_.front().size();
             self->outbound_.pop_front();
+            --self->state_.queued;
             if (ec) {
                 for (const auto& text : self->outbound_) self->state_.buffered -= text.size();
+                self->state_.queued -= self->outbound_.size();
                 self->outbound_.clear();
                 return;  // the read side reports the loss
             }
@@ -197,13 +211,47 @@ private:
         });
     }
 
+    void heard() {
+        heard_at_ = std::chrono::steady_clock::now();
+        pinged_ = false;
+    }
+
+    // A peer silent for half the idle time is pinged; silent for all of it, the connection is
+    // lost (its read fails and reports it). Checked a few times per idle time, not per message.
+    void watch_idle() {
+        const auto idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(route_.idle_timeout_s));
+        idle_timer_.expires_after(idle / 6);
+        idle_timer_.async_wait([self = this->shared_from_this(), idle](beast::error_code ec) {
+            if (ec || !self->connected_ || self->closing_) return;
+            const auto silent = std::chrono::steady_clock::now() - self->heard_at_;
+            if (silent >= idle) {
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+                beast::get_lowest_layer(self->ws_).cancel();
+                return;
+            }
+            // One ping at a time: the stream holds a single one.
+            if (silent >= idle / 2 && !self->pinged_ && !self->pinging_) {
+                self->pinged_ = true;
+                self->pinging_ = true;
+                self->ws_.async_ping({}, [self](beast::error_code) { self->pinging_ = false; });
+            }
+            self->watch_idle();
+        });
+    }
+
     void lost(beast::error_code ec) {
+        idle_timer_.cancel();
         if (!connected_) return;
         connected_ = false;
         state_.open = false;
         // The first queued text is being written: its completion accounts for it.
         for (std::size_t i = 1; i < outbound_.size(); ++i) state_.buffered -= outbound_[i].size();
-        if (outbound_.size() > 1) outbound_.erase(outbound_.begin() + 1, outbound_.end());
+        if (outbound_.size() > 1) {
+            state_.queued -= outbound_.size() - 1;
+            outbound_.erase(outbound_.begin() + 1, outbound_.end());
+        }
         if (closing_) return;
         const char* reason = ec == websocket::error::closed ? "closed"
                              : ec == websocket::error::message_too_big ? "too_large"
@@ -217,6 +265,10 @@ private:
     WebSocketRoute route_;
     tcp::resolver resolver_;
     asio::steady_timer timer_;
+    asio::steady_timer idle_timer_;
+    std::chrono::steady_clock::time_point heard_at_{};
+    bool pinged_ = false;
+    bool pinging_ = false;
     Stream ws_;
     beast::flat_buffer inbound_;
     std::deque<std::string> outbound_;
@@ -286,9 +338,12 @@ bool WebSocketClient::send(std::string text) {
     if (!s.open || s.stopped || !s.write) return false;
     s.buffered += text.size();
     if (s.on_caller) {
-        // Written now; the completions (and the next queued text) run before returning.
+        // The socket takes the text while its write starts; the write's completion runs at the
+        // next `poll` or `send`, which spares the reactor its polls for every message. A text
+        // still waiting for its completion would hold this one back until then: it is finished
+        // first.
+        if (s.queued > 0) run_ready(s);
         s.write(std::move(text));
-        run_ready(s);
         return true;
     }
     asio::post(s.io, [&s, text = std::move(text)]() mutable { s.write(std::move(text)); });

@@ -1,12 +1,14 @@
 // WebSocket client (RFC 6455 text messages) on Boost.Beast, for a long-lived connection to a
 // server: the socket runs on a thread of its own and the caller polls its events from its loop.
 // A route with `io_on_caller` has no thread: the caller's `poll()` reads what arrived since the
-// last one and `send` writes at once, so a loop that polls at a steady rate (a match server's)
+// last one and `send` writes at once (its completion, which `buffered_bytes` waits for, is seen
+// at the next `poll` or `send`), so a loop that polls at a steady rate (a match server's)
 // is not woken between its frames for every message that comes in.
 //
 // Invariants: `wss` always verifies the server's certificate and host name (a test adds its own
 // CA through `ca_file`, never by switching verification off); plain `ws` is accepted only towards
-// loopback hosts; the connect (TCP, TLS and upgrade) must finish within `connect_timeout_s`;
+// loopback hosts; the connect (TCP, TLS and upgrade) must finish within `connect_timeout_s`, and
+// an open connection that hears nothing for `idle_timeout_s` is lost;
 // an incoming message longer than `max_message_bytes` closes the connection unread. The target
 // (which may carry a session token in its query) is never logged, nor is any message text.
 //
@@ -29,6 +31,9 @@ struct WebSocketRoute {
     std::string ca_file;         // extra trust anchor (PEM); empty: the system store
     double connect_timeout_s = 8.0;
     std::size_t max_message_bytes = 1u << 20;
+    /// Once open: a peer silent (no message, no control frame) for half of this is pinged, and
+    /// for all of it the connection is lost ("transport").
+    double idle_timeout_s = 30.0;
     bool io_on_caller = false;   // no socket thread: the socket's work runs in `poll` and `send`
 };
 

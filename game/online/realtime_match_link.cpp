@@ -761,20 +761,26 @@ void RealtimeMatchLink::send_frame(const Record& to, const Record& given, bool r
     // The envelope's text written as its record would serialise, without a record: the Base64
     // data is most of it and needs no escaping, so it is appended once rather than built into a
     // record, copied and scanned again.
+    // The head names the match: written once for it rather than for every frame.
+    if (envelope_match_ != match_id || envelope_head_.empty()) {
+        envelope_match_ = match_id;
+        envelope_head_ = "{\"match_data_send\":{\"match_id\":" + records::to_json(Record(match_id)) +
+                         ",\"op_code\":\"" + std::to_string(OP_CODE) + "\",\"data\":\"";
+    }
     const std::string data = crypto::base64_encode(frame);
     std::string sent;
-    sent.reserve(data.size() + match_id.size() + 80);
-    sent += "{\"match_data_send\":{\"match_id\":";
-    sent += records::to_json(Record(match_id));
-    sent += ",\"op_code\":\"" + std::to_string(OP_CODE) + "\",\"data\":\"";
+    sent.reserve(envelope_head_.size() + data.size() + 24);
+    sent += envelope_head_;
     sent += data;
     sent += reliable ? "\",\"reliable\":true}}" : "\",\"reliable\":false}}";
-    const bool written = socket_->send(sent);
+    // The text goes to the socket without a copy unless the metrics read it afterwards.
+    const bool metered = traffic && traffic->enabled();
+    const bool written = metered ? socket_->send(sent) : socket_->send(std::move(sent));
     if (!written) {
         if (reliable) fail(SATURATED, "a reliable frame could not be written to the realtime socket");
         return;
     }
-    if (traffic) traffic->websocket("sent", sent);
+    if (metered) traffic->websocket("sent", sent);
     ++frames_sent_;
     if (!carried.is_null()) {
         acks_sent_ = carried;

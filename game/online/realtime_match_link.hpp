@@ -254,6 +254,9 @@ private:
     StateCache cache_;
     std::map<std::string, std::int64_t> drops_;
     std::int64_t frames_sent_ = 0;
+    // The start of every frame's envelope up to its data, for the match it was made for.
+    std::string envelope_match_;
+    std::string envelope_head_;
     bool renewing_ = false;
     MatchmakingQueue* queue_ = nullptr;
     AccountService* watched_ = nullptr;  // the account whose session changes the link follows

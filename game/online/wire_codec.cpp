@@ -49,15 +49,27 @@ Record rounded(const Record& value) {
 std::string encode(const Record& message, std::string_view plain) {
     if (!message.is_object() || !message.contains("type") || !compressed_type(message["type"])) return std::string(plain);
     if (plain.size() < MIN_BYTES || plain.size() > MAX_BYTES) return std::string(plain);
-    Record frame = Record::object();
-    frame["type"] = FRAME_TYPE;
-    frame["codec"] = NAME;
-    frame["kind"] = message["type"];
-    frame["size"] = plain.size();
     const std::string packed = net::zlib_stream::compress(plain);
     if (packed.empty()) return std::string(plain);
-    frame["data"] = crypto::base64_encode(packed);
-    std::string text = records::canonical_json(frame);
+    const std::string data = crypto::base64_encode(packed);
+    // The frame's canonical text (keys in order), written out rather than built as a record:
+    // nothing in it needs escaping (the kind is one of the type names, the data Base64), and
+    // the data, most of it, would otherwise be copied and scanned twice.
+    const std::string& kind = message["type"].get_ref<const std::string&>();
+    const std::string size = std::to_string(plain.size());
+    std::string text;
+    text.reserve(data.size() + kind.size() + size.size() + 64);
+    text += "{\"codec\":\"";
+    text += NAME;
+    text += "\",\"data\":\"";
+    text += data;
+    text += "\",\"kind\":\"";
+    text += kind;
+    text += "\",\"size\":";
+    text += size;
+    text += ",\"type\":\"";
+    text += FRAME_TYPE;
+    text += "\"}";
     return text.size() + MIN_SAVING < plain.size() ? text : std::string(plain);
 }
 

@@ -176,6 +176,79 @@ TEST_P(WebSocketClientIo, ConnectGivesUpAfterItsTimeOut) {
     EXPECT_LT(waited, 3.0);
 }
 
+// A plain ws server that upgrades one connection and then says nothing: it keeps reading (and so
+// answers pings) when `answers`, else it reads nothing more until it is destroyed.
+class QuietServer {
+public:
+    explicit QuietServer(bool answers) : answers_(answers) {
+        acceptor_.open(tcp::v4());
+        acceptor_.bind({asio::ip::make_address("127.0.0.1"), 0});
+        acceptor_.listen();
+        port_ = acceptor_.local_endpoint().port();
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~QuietServer() {
+        done_ = true;
+        beast::error_code ec;
+        acceptor_.close(ec);
+        socket_.shutdown(tcp::socket::shutdown_both, ec);
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    void serve() {
+        beast::error_code ec;
+        acceptor_.accept(socket_, ec);
+        if (ec) return;
+        beast::websocket::stream<tcp::socket&> ws(socket_);
+        ws.accept(ec);
+        while (!ec && !done_) {
+            if (!answers_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            beast::flat_buffer buffer;
+            ws.read(buffer, ec);
+        }
+    }
+
+    bool answers_;
+    std::atomic<bool> done_{false};
+    asio::io_context io_;
+    tcp::acceptor acceptor_{io_};
+    tcp::socket socket_{io_};
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_P(WebSocketClientIo, ASilentPeerIsPingedAndLostOnlyWhenItDoesNotAnswer) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "answers pings" : "deaf");
+        QuietServer server(answers);
+        auto route = route_to(server.port(), "ws");
+        route.idle_timeout_s = 0.6;
+        WebSocketClient client;
+        client.connect(route);
+        ASSERT_EQ(wait_for(client, {Kind::opened, Kind::failed}, 5.0).kind, Kind::opened);
+        const auto started = std::chrono::steady_clock::now();
+        // Three idle times: a peer answering the pings keeps the connection; a deaf one loses
+        // it after one idle time.
+        const auto event = wait_for(client, {Kind::closed, Kind::failed}, 1.8);
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (answers) {
+            EXPECT_EQ(event.reason, "test_wait");
+            EXPECT_TRUE(client.is_open());
+        } else {
+            EXPECT_EQ(event.kind, Kind::closed);
+            EXPECT_EQ(event.reason, "transport");
+            EXPECT_GE(waited, 0.5);
+            EXPECT_FALSE(client.is_open());
+        }
+        client.close();
+    }
+}
+
 TEST(WebSocketClient, RoutesRefusedBeforeConnecting) {
     struct Case {
         const char* what;

@@ -55,7 +55,8 @@ TEST(WireCodec, EncodesOnlyWhatIsWorthIt) {
         // What is sent always decodes back to the message.
         const Record received = wire_codec::receive(sent);
         EXPECT_EQ(canon(received), canon(message)) << c.what;
-        if (c.compressed) { EXPECT_EQ(records::get_text(*wire_codec::parse(sent), "kind"), c.type); }
+        // A frame is its record's canonical text, byte for byte, whatever way it was written.
+        if (c.compressed) { EXPECT_EQ(sent, records::canonical_json(frame_of(plain, c.type))) << c.what; }
     }
     // A message of random bytes does not shrink: it travels plain.
     std::string noise;
