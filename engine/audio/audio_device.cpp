@@ -15,6 +15,18 @@ void callback(void* user, Uint8* stream, int len) {
     mixer->mix(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
 }
 
+// What the device is asked for: the mixer's rate, stereo floats, one period of `frames`.
+SDL_AudioSpec wanted(AudioMixer& mixer, int frames) {
+    SDL_AudioSpec want{};
+    want.freq = mixer.sample_rate();
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(frames);
+    want.callback = callback;
+    want.userdata = &mixer;
+    return want;
+}
+
 }  // namespace
 
 AudioDevice::AudioDevice(AudioMixer& mixer) : mixer_(mixer) {}
@@ -22,13 +34,7 @@ AudioDevice::~AudioDevice() { close(); }
 
 AudioDeviceStatus AudioDevice::open() {
     if (device_) return {true, {}, driver_};
-    SDL_AudioSpec want{};
-    want.freq = mixer_.sample_rate();
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = static_cast<Uint16>(period_frames_);
-    want.callback = callback;
-    want.userdata = &mixer_;
+    SDL_AudioSpec want = wanted(mixer_, period_frames_);
     auto try_open = [&]() -> bool {
         SDL_AudioSpec have{};
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -77,13 +83,7 @@ void AudioDevice::set_period_frames(int frames) {
     if (!device_) return;
     SDL_CloseAudioDevice(device_);
     device_ = 0;
-    SDL_AudioSpec want{};
-    want.freq = mixer_.sample_rate();
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = static_cast<Uint16>(period_frames_);
-    want.callback = callback;
-    want.userdata = &mixer_;
+    SDL_AudioSpec want = wanted(mixer_, period_frames_);
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!device_) {
