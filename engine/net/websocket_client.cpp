@@ -58,7 +58,8 @@ struct WebSocketClient::State {
             const std::lock_guard lock(mutex);
             events.push_back(std::move(event));
         }
-        loop_wake::signal();
+        // A socket run on the caller's thread pushes from inside the loop's own poll: nothing waits.
+        if (!on_caller) loop_wake::signal();
     }
     void fail(std::string reason) { push({WebSocketEvent::Kind::failed, {}, std::move(reason)}); }
 };
