@@ -271,6 +271,7 @@ void Circuit::finish_path() {
 
 void Circuit::build_index() {
     nearest_memo = {};
+    build_station_buckets();
     candidate_cache.clear();
     candidate_order.clear();
     spatial.clear();
@@ -629,12 +630,7 @@ Transform3D Circuit::sample_path(double distance, double lane) const {
     const std::size_t n = points.size();
     if (n == 0 || !(length > 0.0)) return {};
     const double at = math::posmod(std::isfinite(distance) ? distance : 0.0, length);
-    std::size_t lo = 0, hi = n;  // lengths[lo] <= at < lengths[hi]
-    while (hi - lo > 1) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (lengths[mid] <= at) lo = mid;
-        else hi = mid;
-    }
+    const std::size_t lo = segment_at_station(at);
     const std::size_t next = (lo + 1) % n;
     const double t = (at - lengths[lo]) / std::max(0.001, lengths[lo + 1] - lengths[lo]);
     const auto tf = static_cast<float>(t);
@@ -645,6 +641,49 @@ Transform3D Circuit::sample_path(double distance, double lane) const {
     }
     const Vector3 origin = points[lo].lerp(points[next], tf) + basis.x() * static_cast<float>(std::isfinite(lane) ? lane : 0.0);
     return {basis, origin};
+}
+
+std::size_t Circuit::segment_at_station(double at) const {
+    const std::size_t n = points.size();
+    if (station_buckets_for == lengths.size() && lengths.size() == n + 1 && !station_buckets.empty() && std::isfinite(at)) {
+        // The answer is the last segment whose start is at or before `at` (the first when none
+        // is): from a start on either side of it, walking down then up reaches that one segment.
+        const double k = std::max(0.0, at * station_scale);
+        std::size_t lo = station_buckets[std::min(station_buckets.size() - 1, static_cast<std::size_t>(std::min(k, 4e9)))];
+        lo = std::min(lo, n - 1);
+        while (lo > 0 && lengths[lo] > at) --lo;
+        while (lo + 1 < n && lengths[lo + 1] <= at) ++lo;
+        return lo;
+    }
+    std::size_t lo = 0, hi = n;  // lengths[lo] <= at < lengths[hi]
+    while (hi - lo > 1) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (lengths[mid] <= at) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}
+
+void Circuit::build_station_buckets() {
+    station_buckets.clear();
+    station_scale = 0.0;
+    station_buckets_for = 0;
+    const std::size_t n = points.size();
+    if (n < 2 || lengths.size() != n + 1 || n >= 0xffffffffu) return;
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        if (!std::isfinite(lengths[i]) || (i > 0 && !(lengths[i] >= lengths[i - 1]))) return;
+    const double lap = lengths[n];
+    if (!(lap > 0.0)) return;
+    // About one segment a bucket.
+    station_scale = static_cast<double>(n) / lap;
+    station_buckets.resize(n);
+    std::size_t lo = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double start = static_cast<double>(k) / station_scale;
+        while (lo + 1 < n && lengths[lo + 1] <= start) ++lo;
+        station_buckets[k] = static_cast<std::uint32_t>(lo);
+    }
+    station_buckets_for = lengths.size();
 }
 
 Transform3D Circuit::sample(double distance, double lane) const {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -190,6 +191,15 @@ private:
     };
     static constexpr std::size_t NEAREST_MEMO = 16;
     mutable std::array<NearestMemo, NEAREST_MEMO> nearest_memo{};
+    // For the station of a pose: station_buckets[k] is the last segment starting at or before
+    // k / station_scale metres, so a query starts a segment or two before its answer instead of
+    // bisecting the whole list. Made with the index for the `lengths` of that moment (their
+    // count is kept); empty where those are not ascending finite numbers.
+    std::vector<std::uint32_t> station_buckets;
+    double station_scale = 0.0;
+    std::size_t station_buckets_for = 0;
+    void build_station_buckets();
+    std::size_t segment_at_station(double at) const;
     mutable std::vector<int> tree_stack;      // nearest_tree's walk, kept to spare an allocation a query
     mutable std::vector<double> chunk_bounds;  // nearest_segments' lower bounds, likewise
 };

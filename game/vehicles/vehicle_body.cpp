@@ -22,6 +22,12 @@ bool VehicleBody::is_wheel_shape(int shape) const {
 
 std::vector<ContactSample> VehicleBody::samples_of_last_step() const {
     std::vector<ContactSample> rows;
+    samples_of_last_step(rows);
+    return rows;
+}
+
+void VehicleBody::samples_of_last_step(std::vector<ContactSample>& rows) const {
+    rows.clear();
     const Vector3 spin = angular_velocity();
     // The collider list is looked up only when something was touched.
     const std::vector<CollisionShape3D*>* list = nullptr;
@@ -43,11 +49,11 @@ std::vector<ContactSample> VehicleBody::samples_of_last_step() const {
         row.other_shape = c.other_shape;
         rows.push_back(row);
     }
-    return rows;
 }
 
 void VehicleBody::sample_contacts(double step) {
-    contact_samples = samples_of_last_step();
+    // Refilled in place: the rows of a step are as many as the last one's, so this keeps its storage.
+    samples_of_last_step(contact_samples);
     impact_state.capture(*this, contact_samples, step);
 }
 

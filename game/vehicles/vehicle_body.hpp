@@ -71,6 +71,8 @@ public:
     // `contact_samples` still holds the step before: the Coliseum's referee pairs them with the
     // velocities from before the step.
     std::vector<ContactSample> samples_of_last_step() const;
+    // The same rows written over `rows` (emptied first), keeping its storage.
+    void samples_of_last_step(std::vector<ContactSample>& rows) const;
     // The collider with this shape index is a wheel (a cylinder).
     bool is_wheel_shape(int shape) const;
     // The body's colliders in shape-index order (shape_nodes()), walked again only after the

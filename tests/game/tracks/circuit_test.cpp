@@ -303,3 +303,38 @@ TEST(Circuit, ARebuiltPathAnswersForItsNewPoints) {
         EXPECT_NE(after.gap, before.gap);
     }
 }
+
+TEST(Circuit, APoseIsTakenOnTheSegmentHoldingItsStation) {
+    // Each station, as is and after a rebuild with one point doubled (a segment of no length,
+    // whose shared station belongs to the later segment), on every track; then the middle of
+    // every segment, a lap on and a lap back.
+    for (int id = 0; id < Circuit::TRACK_COUNT; ++id) {
+        if (!Circuit::track_available(id)) continue;
+        for (bool doubled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "track " << id << (doubled ? " doubled" : ""));
+            const auto c = make(id);
+            ASSERT_TRUE(c);
+            if (doubled) {
+                c->points.insert(c->points.begin() + 6, c->points[5]);
+                c->lengths.clear();
+                c->tangents.clear();
+                c->banks.clear();
+                c->length = 0.0;
+                c->finish_path();
+            }
+            const std::size_t n = c->points.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                std::size_t last = i;
+                while (last + 1 < n && c->lengths[last + 1] == c->lengths[i]) ++last;
+                const Transform3D at = c->sample_path(c->lengths[i]);
+                ASSERT_EQ(at.origin, c->points[last]) << i;
+                ASSERT_EQ(at.basis, c->frame_at(static_cast<int>(last))) << i;
+                if (c->lengths[i + 1] == c->lengths[i]) continue;
+                const Vector3 middle = c->points[i].lerp(c->points[(i + 1) % n], 0.5f);
+                const double station = 0.5 * (c->lengths[i] + c->lengths[i + 1]);
+                for (double lap : {0.0, c->length, -c->length})
+                    ASSERT_LT(c->sample_path(station + lap).origin.distance_to(middle), 0.01f) << i << " " << lap;
+            }
+        }
+    }
+}
