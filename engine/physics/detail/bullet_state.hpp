@@ -15,6 +15,7 @@
 #include "engine/physics/body_contact.hpp"
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/physics_material.hpp"
+#include "engine/physics/physics_query.hpp"
 
 namespace velkstra {
 class CollisionShape3D;
@@ -216,6 +217,9 @@ struct WorldImpl {
     bool joints_dirty = false;
     bool bodies_dirty = false;  // some body waits for a rebuild
     std::uint64_t body_builds = 0;  // bodies (re)built so far
+    // The query of intersect_ray's point-to-point form, kept so that its exclusion list reuses
+    // its storage instead of being allocated for every ray.
+    RayQuery point_ray;
 
     // Bullet's updateSingleAabb for a body moved by its node (the fast world's own on the fast path).
     void update_box(btCollisionObject& object);
