@@ -211,6 +211,10 @@ struct WorldImpl {
 
     std::vector<BodyState*> bodies;  // in join order; states are owned by their nodes
     std::vector<BodyState*> step_order;  // physics_step's list of the bodies that may move
+    // Whether step_order is out of date: a body joined or left, or was rebuilt (which may change
+    // its mode). Kept between steps so that a step reads the states of bodies that never move
+    // (most of a track) only when the list changes.
+    bool step_order_dirty = true;
     std::vector<std::unique_ptr<BodyState>> graveyard;  // left during a step
     std::vector<Generic6DOFJoint3D*> joints;
     std::vector<std::unique_ptr<JointState>> joint_graveyard;
