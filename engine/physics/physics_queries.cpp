@@ -215,12 +215,13 @@ SoupRayWindowCounts PhysicsWorld::soup_ray_windows() const {
 
 RayResult PhysicsWorld::intersect_ray(const Vector3& from, const Vector3& to, std::uint32_t collision_mask,
                                       const std::vector<ObjectId>& exclude, bool collide_with_bodies) {
-    RayQuery q;
+    RayQuery& q = impl_->point_ray;
     q.from = from;
     q.to = to;
     q.collision_mask = collision_mask;
-    q.exclude = exclude;
+    q.exclude.assign(exclude.begin(), exclude.end());
     q.collide_with_bodies = collide_with_bodies;
+    q.hit_back_faces = true;
     return intersect_ray(q);
 }
 

@@ -218,6 +218,7 @@ void WorldAccess::add_body(PhysicsWorld& world, CollisionObject3D& body) {
     s->material = body.material_;
     world.impl_->bodies.push_back(s.get());
     world.impl_->bodies_dirty = true;
+    world.impl_->step_order_dirty = true;
     slot = std::move(s);
     body.world_ = &world;
 }
@@ -231,6 +232,7 @@ void WorldAccess::remove_body(PhysicsWorld& world, CollisionObject3D& body) {
     if (auto* rb = dynamic_cast<RigidBody3D*>(&body); rb && s->body)
         save_velocity(*rb, from_bt(s->body->getLinearVelocity()), from_bt(s->body->getAngularVelocity()));
     std::erase(w.bodies, s);
+    w.step_order_dirty = true;
     s->node = nullptr;
     if (world.is_stepping()) {
         // Bullet keeps the object until the step is over.
@@ -329,7 +331,10 @@ void PhysicsWorld::flush_changes() {
     if (w.bodies_dirty) {
         w.bodies_dirty = false;
         for (BodyState* s : w.bodies)
-            if (s->needs_rebuild && s->node) rebuild_body(w, *s, gravity_);
+            if (s->needs_rebuild && s->node) {
+                rebuild_body(w, *s, gravity_);
+                w.step_order_dirty = true;
+            }
     }
     if (w.joints_dirty) build_joints(w);
 }
@@ -347,16 +352,22 @@ void PhysicsWorld::physics_step(double delta) {
     stepping_ = true;
 
     // Bodies may leave during the hooks; their states stay alive (graveyard) until the end. The
-    // loops below pass over bodies that never move, so only the others are kept, in join order.
+    // loops below pass over bodies that never move, so only the others are kept, in join order;
+    // the list is made again only when a body joins, leaves or is rebuilt, and a still body,
+    // never simulated, is marked so then.
     std::vector<BodyState*>& order = w.step_order;
-    order.clear();
+    if (w.step_order_dirty) {
+        w.step_order_dirty = false;
+        order.clear();
+        for (BodyState* s : w.bodies) {
+            if (s->mode != CollisionObject3D::Mode::Static) order.push_back(s);
+            else s->awake = false;
+        }
+    }
     auto simulated = [](const BodyState* s) {
         return !s->removed && s->node && s->in_world && s->mode == CollisionObject3D::Mode::Rigid;
     };
-    for (BodyState* s : w.bodies) {
-        s->awake = simulated(s) && s->body->isActive();
-        if (s->mode != CollisionObject3D::Mode::Static) order.push_back(s);
-    }
+    for (BodyState* s : order) s->awake = simulated(s) && s->body->isActive();
 
     for (BodyState* s : order)
         if (s->awake && !s->removed && s->node) WorldAccess::integrate_forces(*static_cast<RigidBody3D*>(s->node), delta);

@@ -15,6 +15,7 @@
 #include "engine/physics/body_contact.hpp"
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/physics_material.hpp"
+#include "engine/physics/physics_query.hpp"
 
 namespace velkstra {
 class CollisionShape3D;
@@ -210,12 +211,19 @@ struct WorldImpl {
 
     std::vector<BodyState*> bodies;  // in join order; states are owned by their nodes
     std::vector<BodyState*> step_order;  // physics_step's list of the bodies that may move
+    // Whether step_order is out of date: a body joined or left, or was rebuilt (which may change
+    // its mode). Kept between steps so that a step reads the states of bodies that never move
+    // (most of a track) only when the list changes.
+    bool step_order_dirty = true;
     std::vector<std::unique_ptr<BodyState>> graveyard;  // left during a step
     std::vector<Generic6DOFJoint3D*> joints;
     std::vector<std::unique_ptr<JointState>> joint_graveyard;
     bool joints_dirty = false;
     bool bodies_dirty = false;  // some body waits for a rebuild
     std::uint64_t body_builds = 0;  // bodies (re)built so far
+    // The query of intersect_ray's point-to-point form, kept so that its exclusion list reuses
+    // its storage instead of being allocated for every ray.
+    RayQuery point_ray;
 
     // Bullet's updateSingleAabb for a body moved by its node (the fast world's own on the fast path).
     void update_box(btCollisionObject& object);

@@ -537,25 +537,30 @@ public:
         walk_.finish();
     }
 
-    // The manifold getAllContactManifolds hands on.
+    // The manifold getAllContactManifolds hands on; the same for the algorithm's life.
     btPersistentManifold* manifold() const { return walk_.manifold; }
+    // The leaves kept for the pair: none until its first walk, then the same for its life.
+    SoupLeafCache* leaves() const { return leaves_.get(); }
 
     // A part of a compound, at `pose` (the world's, the soup being where it was built) with the
     // world box the compound's walk found for it: where its manifold holds no point and its box
     // meets none of the leaves kept for it, the call would add nothing, and this does what it
     // would do (the leaves note where the part went) and says true. False: make the call.
     // `extra` is what the walk grows the part's box by (the soup's margin and the result's
-    // closest-point distance), the same for every part of a call.
-    bool passes_by(const btCollisionShape& part, const btTransform& pose, const btVector3& box_low,
-                   const btVector3& box_high, const btBvhTriangleMeshShape& soup, btScalar extra) {
-        if (!leaves_ || !walk_.manifold || walk_.manifold->getNumContacts() != 0 || !part.isConvex()) return false;
+    // closest-point distance), the same for every part of a call. Asked with the algorithm's
+    // manifold() and leaves() as its compound keeps them, so that a part passed by leaves the
+    // algorithm itself unread.
+    static bool passes_by(btPersistentManifold* manifold, SoupLeafCache* leaves, const btCollisionShape& part,
+                          const btTransform& pose, const btVector3& box_low, const btVector3& box_high,
+                          const btBvhTriangleMeshShape& soup, btScalar extra) {
+        if (!leaves || !manifold || manifold->getNumContacts() != 0 || !part.isConvex()) return false;
         // The box the walk would meet the triangles with (SoupTriangleWalk::start).
         btVector3 low = box_low, high = box_high;
         low -= btVector3(extra, extra, extra);
         high += btVector3(extra, extra, extra);
         // The walk takes the compound's box only for a pose without a negative zero.
-        if (!leaves_->passes_over(soup, low, high) || negative_zero(pose)) return false;
-        leaves_->pass(low, high);
+        if (!leaves->passes_over(soup, low, high) || negative_zero(pose)) return false;
+        leaves->pass(low, high);
         return true;
     }
 
@@ -612,8 +617,8 @@ public:
         for (int i = 0; i < count; ++i) {
             if (!m_childCollisionAlgorithms[i]) continue;
             // Our soup contact's one manifold, without asking for a list of it.
-            if (const SoupContactAlgorithm* soup = soup_child(i)) {
-                if (btPersistentManifold* manifold = soup->manifold(); manifold && manifold->getNumContacts()) {
+            if (const SoupChild& child = soup_child(i); child.soup) {
+                if (btPersistentManifold* manifold = child.manifold; manifold && manifold->getNumContacts()) {
                     result->setPersistentManifold(manifold);
                     refresh_manifold(*result);
                     result->setPersistentManifold(nullptr);
@@ -697,11 +702,14 @@ private:
             }
         } while (size > 0);
     }
-    // A part's algorithm and, where it is our soup contact, the same typed: looked up once per
-    // algorithm made, not per call.
+    // A part's algorithm and, where it is our soup contact, the same typed, with its manifold
+    // and its leaves: looked up once per algorithm made, not per call, and kept side by side for
+    // all the parts, so that a step reads the algorithms of the parts that meet the soup only.
     struct SoupChild {
         const btCollisionAlgorithm* algorithm = nullptr;
         SoupContactAlgorithm* soup = nullptr;
+        btPersistentManifold* manifold = nullptr;
+        SoupLeafCache* leaves = nullptr;  // null until the algorithm's first walk makes them
     };
     // How part `index` (now `shape`) has its box found, looked up once per shape. (The parts'
     // lists are sized at the start of each call.)
@@ -718,14 +726,17 @@ private:
         PartBoxKind kind = PartBoxKind::Ask;
     };
 
-    SoupContactAlgorithm* soup_child(int index) {
+    SoupChild& soup_child(int index) {
         SoupChild& child = soup_children_[index];
         btCollisionAlgorithm* algorithm = m_childCollisionAlgorithms[index];
         if (child.algorithm != algorithm) {
             child.algorithm = algorithm;
             child.soup = algorithm ? dynamic_cast<SoupContactAlgorithm*>(algorithm) : nullptr;
+            child.manifold = child.soup ? child.soup->manifold() : nullptr;
+            child.leaves = nullptr;
         }
-        return child.soup;
+        if (child.soup && !child.leaves) child.leaves = child.soup->leaves();
+        return child;
     }
 
     // One part of the compound met in the tree's walk: Bullet's test and call for it.
@@ -760,8 +771,10 @@ private:
             // Most parts (a car's body above the road) meet no triangle near the ground: passed by
             // before their wrapper is set up. (An algorithm just made keeps no leaves to pass by.)
             if (algorithm && passing_soup)
-                if (SoupContactAlgorithm* soup = owner.soup_child(index))
-                    if (soup->passes_by(*child, pose, box.low, box.high, *passing_soup, passing_extra)) return;
+                if (const SoupChild& kept = owner.soup_child(index); kept.soup)
+                    if (SoupContactAlgorithm::passes_by(kept.manifold, kept.leaves, *child, pose, box.low, box.high,
+                                                        *passing_soup, passing_extra))
+                        return;
             btTransform before = placed;
             if (whole->m_preTransform) before = before * *whole->m_preTransform;
             btCollisionObjectWrapper part(whole, child, whole->getCollisionObject(), pose, before, -1, index);

@@ -84,7 +84,7 @@ private:
 // the leaves whose quantised box meets the query's, in the tree's order, the test and the order
 // of Bullet's own walk, so the same triangles reach the callback in the same order with the same
 // corners. One cache serves one collider against one soup and lives as long as their pair.
-class SoupLeafCache {
+class alignas(64) SoupLeafCache {
 public:
     // Hands `callback` the triangles of `soup` whose boxes meet [low, high] (the soup's frame),
     // as `soup.processAllTriangles` would, in its order: those it keeps described (their box and
@@ -137,20 +137,22 @@ private:
     bool gather(const btBvhTriangleMeshShape& soup, btOptimizedBvh& tree, const QuantizedNodeArray& nodes, int end,
                 const btVector3& low, const btVector3& high, SoupLeafRegion* region);
 
-    std::vector<Leaf> leaves_;
-    std::vector<Leaf> earlier_;  // the leaves before a refill, whose faces it takes over
-    const btBvhTriangleMeshShape* soup_ = nullptr;  // what the leaves belong to
-    const btOptimizedBvh* tree_ = nullptr;
+    // What passes_over and pass read and write come first, on the object's first two lines:
+    // most parts of a body are passed by every step, and read nothing else of their cache.
     btVector3 reach_low_{0, 0, 0};  // the box they were gathered under
     btVector3 reach_high_{0, 0, 0};
-    btScalar above_ = 0;              // a height over every leaf kept (passes_over)
     btVector3 last_centre_{0, 0, 0};  // of the previous query
     btVector3 step_{0, 0, 0};         // how far the query's centre moved since
+    const btBvhTriangleMeshShape* soup_ = nullptr;  // what the leaves belong to
+    const btOptimizedBvh* tree_ = nullptr;
+    btScalar above_ = 0;              // a height over every leaf kept (passes_over)
+    int deferred_ = 0;         // queries left to hand to Bullet's walk after a box too big to keep
     bool seen_ = false;               // whether last_centre_ holds a query
     bool valid_ = false;
     bool distrusted_ = false;  // the tree has a node smaller than one under it: always Bullet's walk
-    int deferred_ = 0;         // queries left to hand to Bullet's walk after a box too big to keep
     int walks_ = 0;
+    std::vector<Leaf> leaves_;
+    std::vector<Leaf> earlier_;  // the leaves before a refill, whose faces it takes over
 };
 
 }  // namespace velkstra::physics_detail
