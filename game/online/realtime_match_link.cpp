@@ -462,6 +462,7 @@ void RealtimeMatchLink::receive_frame(const relay_frame::MatchData& data) {
     if (data.data.size() > (MAX_RECEIVED_BYTES + 2) / 3 * 4) return count_drop("invalid");
     const auto raw = crypto::base64_decode(data.data);
     if (!raw || raw->size() > MAX_RECEIVED_BYTES) return count_drop("invalid");
+    if (worker && take_plain && offer_plain(*raw)) return;
     auto frame = relay_frame::read_frame(*raw);
     if (!frame) return count_drop("invalid");
     const std::string& sender = frame->sender;
@@ -506,6 +507,22 @@ void RealtimeMatchLink::receive_frame(const relay_frame::MatchData& data) {
     if (!worker && frame->delivery && (type == "snapshot" || type == "race_aux") && generation == generation_ &&
         active && match_id == joined)
         acknowledge(*frame->delivery);
+}
+
+// A phone's frequent payloads (its inputs, its acknowledgements) read by the worker's host where
+// they lie: what the host declines goes the general way, parsed and emitted.
+bool RealtimeMatchLink::offer_plain(const std::string& text) {
+    relay_frame::PlainFrame frame;
+    if (!relay_frame::read_plain_frame(text, frame) || frame.payload.empty() || frame.payload.front() != '{') return false;
+    records::PlainMembers payload;
+    if (!records::plain_members(frame.payload, wire_codec::MAX_DEPTH, payload) || !payload.find("_qz_ack").empty())
+        return false;
+    const std::string_view type = records::plain_string(payload.find("type"));
+    if (type.empty() || type == "wire_capabilities" || type == wire_codec::FRAME_TYPE || type == "peer_left") return false;
+    plain_sender_.assign(frame.sender);
+    if (!take_plain(plain_sender_, type, payload)) return false;
+    if (traffic) traffic->record("received", "payload", type, static_cast<std::int64_t>(text.size()));
+    return true;
 }
 
 void RealtimeMatchLink::acknowledge(const Record& delivery) {
