@@ -10,6 +10,9 @@
 // server's instance reads them) as 1, then the payload's plain members offered to the host, which
 // reads an input straight into its packet and an acknowledgement without any value built. In
 // every reading the listener reads an input's packet, as the King host does.
+//
+// BM_LinkSendRounding: what the worker's link does to each snapshot and race_aux before it sends
+// it, every number rounded to its thousandth (here the unpacked snapshot's record).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -161,6 +164,14 @@ void BM_LinkReceiveInput(benchmark::State& state) { receive(state, 0); }
 void BM_LinkReceiveAck(benchmark::State& state) { receive(state, 1); }
 void BM_LinkReceiveSnapshot(benchmark::State& state) { receive(state, 2); }
 
+void BM_LinkSendRounding(benchmark::State& state) {
+    const Record message = snapshot();
+    std::size_t size = 0;
+    for (auto _ : state) size += wire_codec::rounded(message).size();
+    benchmark::DoNotOptimize(size);
+}
+
+BENCHMARK(BM_LinkSendRounding);
 BENCHMARK(BM_LinkReceiveInput)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"narrow"});
 BENCHMARK(BM_LinkReceiveAck)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"narrow"});
 BENCHMARK(BM_LinkReceiveSnapshot)->Arg(0)->Arg(1)->ArgNames({"narrow"});
