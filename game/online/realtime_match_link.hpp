@@ -212,10 +212,12 @@ public:
 
 private:
     std::unique_ptr<net::GameServerClient> make_client() const;
+    // A message waits once for all its recipients: its record is shared, never changed.
+    using Message = std::shared_ptr<const Record>;
     struct Pending {
         std::string key;
         std::string to;
-        Record message;
+        Message message;
         std::shared_ptr<Shared> shared;
     };
 
@@ -224,7 +226,7 @@ private:
     void fail(std::string_view reason, const std::string& why);
     void join(Record metadata);
     void on_joined(const Record& answer);
-    void queue(const std::string& recipient, Record message, bool reliable, const std::shared_ptr<Shared>& shared);
+    void queue(const std::string& recipient, Message message, bool reliable, const std::shared_ptr<Shared>& shared);
     void send_frame(const Record& to, const Record& payload, bool reliable, const std::shared_ptr<Shared>& shared);
     void send_envelope(const Record& envelope);
     void receive_text(const std::string& text);
