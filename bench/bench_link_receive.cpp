@@ -5,8 +5,14 @@
 // with its delivery seq as a phone receives it.
 //
 // Arg 0 is the general reading, every text parsed into a value (the envelope, then the whole
-// frame) and the payload handed on by copy; arg 1 the link's reading: the relay's plain envelope
-// and frame read in place, only the payload parsed, handed on by reference.
+// frame) and the payload handed on by copy; arg 1 the relay's plain envelope and frame read in
+// place, only the payload parsed, handed on by reference; arg 2 (the phone's texts, as a match
+// server's instance reads them) as 1, then the payload's plain members offered to the host, which
+// reads an input straight into its packet and an acknowledgement without any value built. In
+// every reading the listener reads an input's packet, as the King host does.
+//
+// BM_LinkSendRounding: what the worker's link does to each snapshot and race_aux before it sends
+// it, every number rounded to its thousandth (here the unpacked snapshot's record).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +24,7 @@
 #include "engine/crypto/crypto.hpp"
 #include "game/online/relay_frame.hpp"
 #include "game/online/wire_codec.hpp"
+#include "game/server/client_input.hpp"
 
 namespace {
 
@@ -92,17 +99,58 @@ bool receive_narrow(const std::string& text, Signal<const std::string&, const Re
     return true;
 }
 
+// What the host keeps of a message: an input's packet, else the message's size.
+std::size_t hear(const Record& message) {
+    if (records::get_text(message, "type") == "input") {
+        const auto input = client_input::read(message);
+        return input ? static_cast<std::size_t>(input->packet.seq) : 0;
+    }
+    return message.size();
+}
+
+// As the worker's link offers a phone's plain payload to its host before parsing it.
+bool receive_plain(const std::string& text, std::string& sender, std::size_t& heard,
+                   Signal<const std::string&, const Record&>& received) {
+    relay_frame::MatchData data;
+    if (!relay_frame::read_plain(text, wire_codec::MAX_DEPTH, OP_CODE, data)) return false;
+    if (!data.present || data.match_id != MATCH || !data.op_code || data.presence) return false;
+    const auto raw = crypto::base64_decode(data.data);
+    if (!raw) return false;
+    relay_frame::PlainFrame frame;
+    records::PlainMembers payload;
+    if (relay_frame::read_plain_frame(*raw, frame) && !frame.payload.empty() && frame.payload.front() == '{' &&
+        records::plain_members(frame.payload, wire_codec::MAX_DEPTH, payload) && payload.find("_qz_ack").empty()) {
+        const std::string_view type = records::plain_string(payload.find("type"));
+        sender.assign(frame.sender);
+        client_input::ClientInput input;
+        if (type == "input" && client_input::read_plain(payload, input)) {
+            heard += static_cast<std::size_t>(input.packet.seq);
+            return true;
+        }
+        if (type == "snapshot_ack") {
+            heard += sender.size();
+            return true;
+        }
+    }
+    auto parsed = relay_frame::read_frame(*raw);
+    if (!parsed) return false;
+    received.emit(parsed->sender, parsed->payload);
+    return true;
+}
+
 void receive(benchmark::State& state, int which) {
     const std::string& text = text_of(which);
-    const bool narrow = state.range(0) != 0;
+    const int reading = static_cast<int>(state.range(0));
     std::size_t heard = 0;
-    // A listener that reads the message, as the hosts do.
+    std::string sender;
     Signal<std::string, Record> by_copy;
-    by_copy.connect([&](std::string, Record message) { heard += message.size(); });
+    by_copy.connect([&](std::string, Record message) { heard += hear(message); });
     Signal<const std::string&, const Record&> by_reference;
-    by_reference.connect([&](const std::string&, const Record& message) { heard += message.size(); });
+    by_reference.connect([&](const std::string&, const Record& message) { heard += hear(message); });
     for (auto _ : state) {
-        const bool ok = narrow ? receive_narrow(text, by_reference) : receive_general(text, by_copy);
+        const bool ok = reading == 2   ? receive_plain(text, sender, heard, by_reference)
+                        : reading == 1 ? receive_narrow(text, by_reference)
+                                       : receive_general(text, by_copy);
         if (!ok) {
             state.SkipWithError("the text was refused");
             return;
@@ -116,8 +164,16 @@ void BM_LinkReceiveInput(benchmark::State& state) { receive(state, 0); }
 void BM_LinkReceiveAck(benchmark::State& state) { receive(state, 1); }
 void BM_LinkReceiveSnapshot(benchmark::State& state) { receive(state, 2); }
 
-BENCHMARK(BM_LinkReceiveInput)->Arg(0)->Arg(1)->ArgNames({"narrow"});
-BENCHMARK(BM_LinkReceiveAck)->Arg(0)->Arg(1)->ArgNames({"narrow"});
+void BM_LinkSendRounding(benchmark::State& state) {
+    const Record message = snapshot();
+    std::size_t size = 0;
+    for (auto _ : state) size += wire_codec::rounded(message).size();
+    benchmark::DoNotOptimize(size);
+}
+
+BENCHMARK(BM_LinkSendRounding);
+BENCHMARK(BM_LinkReceiveInput)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"narrow"});
+BENCHMARK(BM_LinkReceiveAck)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"narrow"});
 BENCHMARK(BM_LinkReceiveSnapshot)->Arg(0)->Arg(1)->ArgNames({"narrow"});
 
 }  // namespace

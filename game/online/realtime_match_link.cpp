@@ -462,6 +462,7 @@ void RealtimeMatchLink::receive_frame(const relay_frame::MatchData& data) {
     if (data.data.size() > (MAX_RECEIVED_BYTES + 2) / 3 * 4) return count_drop("invalid");
     const auto raw = crypto::base64_decode(data.data);
     if (!raw || raw->size() > MAX_RECEIVED_BYTES) return count_drop("invalid");
+    if (worker && take_plain && offer_plain(*raw)) return;
     auto frame = relay_frame::read_frame(*raw);
     if (!frame) return count_drop("invalid");
     const std::string& sender = frame->sender;
@@ -508,6 +509,22 @@ void RealtimeMatchLink::receive_frame(const relay_frame::MatchData& data) {
         acknowledge(*frame->delivery);
 }
 
+// A phone's frequent payloads (its inputs, its acknowledgements) read by the worker's host where
+// they lie: what the host declines goes the general way, parsed and emitted.
+bool RealtimeMatchLink::offer_plain(const std::string& text) {
+    relay_frame::PlainFrame frame;
+    if (!relay_frame::read_plain_frame(text, frame) || frame.payload.empty() || frame.payload.front() != '{') return false;
+    records::PlainMembers payload;
+    if (!records::plain_members(frame.payload, wire_codec::MAX_DEPTH, payload) || !payload.find("_qz_ack").empty())
+        return false;
+    const std::string_view type = records::plain_string(payload.find("type"));
+    if (type.empty() || type == "wire_capabilities" || type == wire_codec::FRAME_TYPE || type == "peer_left") return false;
+    plain_sender_.assign(frame.sender);
+    if (!take_plain(plain_sender_, type, payload)) return false;
+    if (traffic) traffic->record("received", "payload", type, static_cast<std::int64_t>(text.size()));
+    return true;
+}
+
 void RealtimeMatchLink::acknowledge(const Record& delivery) {
     const auto seq = whole_in(field(delivery, "seq"), 1, MAX_SEQ);
     if (seq) ack_due_ = *seq;
@@ -526,7 +543,7 @@ void RealtimeMatchLink::send_acknowledgement() {
     if (it != pending_.end()) {
         Pending input = std::move(*it);
         pending_.erase(it);
-        send_frame(Record(input.to), input.message, false, input.shared);
+        send_frame(Record(input.to), *input.message, false, input.shared);
     }
     if (!active || !socket_) return;
     send_to(std::string(SERVER), Record{{"type", "snapshot_ack"}, {"seq", seq}}, true);
@@ -593,32 +610,32 @@ double RealtimeMatchLink::snapshot_interval(const std::vector<std::string>& reci
 // --- sending -------------------------------------------------------------------------------
 
 void RealtimeMatchLink::send_to(const std::string& recipient, const Record& message, bool reliable) {
-    if (worker && cache_type(type_of(message))) return queue(recipient, wire_codec::rounded(message), reliable, std::make_shared<Shared>());
-    // A phone's inputs leave rounded too: a steering of seventeen digits is a fifth of the frame,
-    // thirty times a second, and a thousandth of a turn is finer than any hand.
-    if (!worker && type_of(message) == "input") return queue(recipient, wire_codec::rounded(message), reliable, std::make_shared<Shared>());
-    queue(recipient, message, reliable, std::make_shared<Shared>());
+    // A phone's inputs leave rounded, as the worker's snapshots: a steering of seventeen digits is
+    // a fifth of the frame, thirty times a second, and a thousandth of a turn is finer than any hand.
+    const bool round = worker ? cache_type(type_of(message)) : type_of(message) == "input";
+    queue(recipient, std::make_shared<const Record>(round ? wire_codec::rounded(message) : message), reliable, std::make_shared<Shared>());
 }
 
 void RealtimeMatchLink::send_many(const std::vector<std::string>& recipients, const Record& message, bool reliable) {
     auto shared = std::make_shared<Shared>();
     shared->batch = ++batch_;
     // The worker's snapshots leave rounded, once for all their recipients.
-    const Record sent = worker && cache_type(type_of(message)) ? wire_codec::rounded(message) : Record();
-    for (const auto& recipient : recipients) queue(recipient, sent.is_null() ? message : sent, reliable, shared);
+    const Message sent =
+        std::make_shared<const Record>(worker && cache_type(type_of(message)) ? wire_codec::rounded(message) : message);
+    for (const auto& recipient : recipients) queue(recipient, sent, reliable, shared);
 }
 
-void RealtimeMatchLink::queue(const std::string& recipient, Record message, bool reliable,
+void RealtimeMatchLink::queue(const std::string& recipient, Message message, bool reliable,
                               const std::shared_ptr<Shared>& given) {
     if (!active || match_id.empty() || !socket_) return count_drop("early");
     if (!worker && recipient != SERVER) return;
     std::shared_ptr<Shared> shared = given;
-    const std::string type = type_of(message);
+    const std::string type = type_of(*message);
     if (worker && state_peers_.count(recipient) && cache_type(type)) {
-        message = cache_.encode(recipient, message, shared->cache);
-        if (message.contains("_qz_ref")) {
-            const std::string key = "state:" + records::to_json(field(message, "_qz_ref")) + ":" +
-                                    (message.contains("_qz_basis") ? "true" : "false");
+        message = std::make_shared<const Record>(cache_.encode(recipient, *message, shared->cache));
+        if (message->contains("_qz_ref")) {
+            const std::string key = "state:" + records::to_json(field(*message, "_qz_ref")) + ":" +
+                                    (message->contains("_qz_basis") ? "true" : "false");
             auto& form = shared->forms[key];
             if (!form) {
                 form = std::make_shared<Shared>();
@@ -644,7 +661,7 @@ void RealtimeMatchLink::queue(const std::string& recipient, Record message, bool
         std::erase_if(pending_, [&](const Pending& p) { return p.to == recipient; });
         for (auto i = pending_.size(); i < before; ++i) count_drop("barrier");
     }
-    send_frame(Record(recipient), message, reliable, shared);
+    send_frame(Record(recipient), *message, reliable, shared);
 }
 
 void RealtimeMatchLink::flush_realtime() {
@@ -652,21 +669,22 @@ void RealtimeMatchLink::flush_realtime() {
     taken.swap(pending_);
     struct Group {
         std::string key;
-        Record payload;
+        Message payload;
         std::shared_ptr<Shared> shared;
         std::vector<std::string> to;
     };
     std::vector<Group> groups;
     for (auto& item : taken) {
         if (!active || !socket_) return;
-        const std::string type = type_of(item.message);
+        const Record& message = *item.message;
+        const std::string type = type_of(message);
         if (worker && batching_ && codec_type(type) && item.shared->batch > 0) {
             std::string form = "full";
             for (const auto& [key, sub] : item.shared->forms)
                 if (sub == item.shared) form = key;
-            if (item.message.contains("_qz_ref"))
-                form = "state:" + records::to_json(field(item.message, "_qz_ref")) + ":" +
-                       (item.message.contains("_qz_basis") ? "true" : "false");
+            if (message.contains("_qz_ref"))
+                form = "state:" + records::to_json(field(message, "_qz_ref")) + ":" +
+                       (message.contains("_qz_basis") ? "true" : "false");
             const std::string key = std::to_string(item.shared->batch) + ":" +
                                     (codec_peers_.count(item.to) ? "true" : "false") + ":" + form;
             auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == key; });
@@ -677,12 +695,12 @@ void RealtimeMatchLink::flush_realtime() {
             }
             continue;
         }
-        send_frame(Record(item.to), item.message, false, item.shared);
+        send_frame(Record(item.to), message, false, item.shared);
     }
     for (auto& group : groups) {
         if (!active || !socket_) return;
         Record to = group.to.size() == 1 ? Record(group.to.front()) : Record(group.to);
-        send_frame(to, group.payload, false, group.shared);
+        send_frame(to, *group.payload, false, group.shared);
     }
 }
 

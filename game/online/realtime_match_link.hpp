@@ -53,6 +53,7 @@
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
+#include "engine/core/record_members.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/net/game_server_client.hpp"
 #include "engine/net/websocket_client.hpp"
@@ -149,6 +150,11 @@ public:
     // Handed by reference: a worker's host reads each phone's message where it lies.
     Signal<const std::string&, const Record&> received;        // sender, message
     Signal<std::string> peer_left;
+    /// Worker: a client's payload offered as the members of its plain text, before any value is
+    /// built for it (its type a text, not one of the link's own, no state acknowledgement on
+    /// it). True when the listener took it: then it is not parsed, nor emitted by `received`.
+    using PlainReceiver = std::function<bool(const std::string& sender, std::string_view type, const records::PlainMembers& payload)>;
+    PlainReceiver take_plain;
     Signal<std::string> failed;
     Signal<Record> queue_status;    // the search's "waiting" replies
     Signal<Record> local_fallback;  // a public search to play locally
@@ -206,10 +212,12 @@ public:
 
 private:
     std::unique_ptr<net::GameServerClient> make_client() const;
+    // A message waits once for all its recipients: its record is shared, never changed.
+    using Message = std::shared_ptr<const Record>;
     struct Pending {
         std::string key;
         std::string to;
-        Record message;
+        Message message;
         std::shared_ptr<Shared> shared;
     };
 
@@ -218,11 +226,12 @@ private:
     void fail(std::string_view reason, const std::string& why);
     void join(Record metadata);
     void on_joined(const Record& answer);
-    void queue(const std::string& recipient, Record message, bool reliable, const std::shared_ptr<Shared>& shared);
+    void queue(const std::string& recipient, Message message, bool reliable, const std::shared_ptr<Shared>& shared);
     void send_frame(const Record& to, const Record& payload, bool reliable, const std::shared_ptr<Shared>& shared);
     void send_envelope(const Record& envelope);
     void receive_text(const std::string& text);
     void receive_frame(const relay_frame::MatchData& data);
+    bool offer_plain(const std::string& frame);
     void take_capabilities(const Record& payload);
     void take_snapshot_source(const Record& value);
     void acknowledge(const Record& delivery);
@@ -254,6 +263,7 @@ private:
     StateCache cache_;
     std::map<std::string, std::int64_t> drops_;
     std::int64_t frames_sent_ = 0;
+    std::string plain_sender_;  // the sender of the frame offered to take_plain, its buffer kept
     // The start of every frame's envelope up to its data, for the match it was made for.
     std::string envelope_match_;
     std::string envelope_head_;

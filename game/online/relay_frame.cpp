@@ -48,19 +48,28 @@ MatchData read(const Record& envelope, int op_code) {
     return out;
 }
 
+bool read_plain_frame(std::string_view text, PlainFrame& out) {
+    if (text.size() > wire_codec::MAX_FRAME_BYTES) return false;
+    records::PlainMembers members;
+    if (!records::plain_members(text, wire_codec::MAX_DEPTH, members)) return false;
+    out.sender = plain_string(members.find("from"));
+    out.payload = members.find("payload");
+    out.delivery = members.find("qz_delivery");
+    return true;
+}
+
 std::optional<Frame> read_frame(std::string_view text) {
     if (text.size() > wire_codec::MAX_FRAME_BYTES) return std::nullopt;
-    records::PlainMembers members;
-    if (!records::plain_members(text, wire_codec::MAX_DEPTH, members)) return read_frame_general(text);
-    const std::string_view payload = members.find("payload");
-    if (payload.empty() || payload.front() != '{') return std::nullopt;
-    auto parsed = records::parse_json(payload, wire_codec::MAX_FRAME_BYTES);
+    PlainFrame plain;
+    if (!read_plain_frame(text, plain)) return read_frame_general(text);
+    if (plain.payload.empty() || plain.payload.front() != '{') return std::nullopt;
+    auto parsed = records::parse_json(plain.payload, wire_codec::MAX_FRAME_BYTES);
     if (!parsed || !parsed->is_object()) return read_frame_general(text);  // not expected of a plain text
     Frame frame;
-    frame.sender = std::string(plain_string(members.find("from")));
+    frame.sender = std::string(plain.sender);
     frame.payload = std::move(*parsed);
-    if (const std::string_view delivery = members.find("qz_delivery"); !delivery.empty()) {
-        auto value = records::parse_json(delivery, wire_codec::MAX_FRAME_BYTES);
+    if (!plain.delivery.empty()) {
+        auto value = records::parse_json(plain.delivery, wire_codec::MAX_FRAME_BYTES);
         if (!value) return read_frame_general(text);  // not expected either
         frame.delivery = std::move(*value);
     }

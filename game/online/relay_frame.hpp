@@ -39,6 +39,17 @@ struct Frame {
     std::optional<Record> delivery;  ///< qz_delivery, when the frame has one
 };
 
+/// A plain frame's members as views into its text, the payload unparsed.
+struct PlainFrame {
+    std::string_view sender;    ///< `from`'s characters when a text, else empty
+    std::string_view payload;   ///< the payload's text, empty when absent
+    std::string_view delivery;  ///< qz_delivery's text, empty when absent
+};
+
+/// The narrow reading's first half: false when `text` is not a plain frame (then `read_frame`
+/// decides what it is).
+bool read_plain_frame(std::string_view text, PlainFrame& out);
+
 /// A decoded frame text, or nothing when it is not a frame: longer than the wire's frames, nested
 /// deeper, not a JSON object, or its payload not an object. Narrow when it can be.
 std::optional<Frame> read_frame(std::string_view text);

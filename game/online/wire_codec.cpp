@@ -32,17 +32,27 @@ bool base64_shape(std::string_view data) {
 
 }  // namespace
 
-Record rounded(const Record& value) {
+namespace {
+
+// In place, so that each value is copied once, not once for every list or map around it.
+void round_in_place(Record& value) {
     if (value.is_number_float()) {
         const double v = value.get<double>();
-        if (!std::isfinite(v)) return value;
+        if (!std::isfinite(v)) return;
         const double r = std::round(v * 1000.0) / 1000.0;
-        if (r == std::trunc(r) && std::fabs(r) < 9007199254740990.0) return Record(static_cast<std::int64_t>(r));
-        return Record(r);
+        if (r == std::trunc(r) && std::fabs(r) < 9007199254740990.0) value = static_cast<std::int64_t>(r);
+        else value = r;
+        return;
     }
-    if (!value.is_structured()) return value;
+    if (!value.is_structured()) return;
+    for (auto& item : value) round_in_place(item);
+}
+
+}  // namespace
+
+Record rounded(const Record& value) {
     Record out = value;
-    for (auto& item : out) item = rounded(item);
+    round_in_place(out);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 #include "game/round/king_round.hpp"
+#include "game/server/client_input.hpp"
 #include "game/server/collision_king_builder.hpp"
 #include "game/server/match_link.hpp"
 
@@ -41,31 +42,10 @@ Record clean_client_message(const Record& value) {
     return room_schema::message(value);
 }
 
-// An input, what every seat sends every step, read straight into its packet: the room's rule for
-// it rewrites the record from this very packet (with its epoch, when given, a serial) and the
-// packet read back from that record is this one, so the rewritten record is skipped.
-struct ClientInput {
-    InputPacket packet;
-    std::optional<std::int64_t> epoch;
-};
-
-constexpr double MAX_INPUT_EPOCH = 2147483646.0;  // the room's serial bound
-
 bool is_input(const Record& value) {
     if (!value.is_object()) return false;
     const auto type = value.find("type");
     return type != value.end() && type->is_string() && type->get_ref<const std::string&>() == "input";
-}
-
-std::optional<ClientInput> clean_input(const Record& value) {
-    std::optional<InputPacket> packet = InputPacket::valid(value);
-    if (!packet) return std::nullopt;
-    ClientInput out{*packet, std::nullopt};
-    if (const auto epoch = value.find("epoch"); epoch != value.end()) {
-        if (!room_schema::integer(*epoch, 0, MAX_INPUT_EPOCH)) return std::nullopt;
-        out.epoch = static_cast<std::int64_t>(epoch->get<double>());
-    }
-    return out;
 }
 
 }  // namespace
@@ -81,7 +61,10 @@ KingOnlineHost::KingOnlineHost(std::unique_ptr<MatchLink> link, ServerInstance::
 
 KingOnlineHost::~KingOnlineHost() {
     // The link is a child, freed after this host's members: it must not call back into them.
-    if (link_) link_->clear_hooks();
+    if (link_) {
+        link_->clear_hooks();
+        link_->on_plain = nullptr;
+    }
 }
 
 void KingOnlineHost::host_assignment(const WorkerJob& job) {
@@ -118,6 +101,9 @@ void KingOnlineHost::host_assignment(const WorkerJob& job) {
     link_ = add(std::move(pending_link_));
     link_->on_joined = [this] { on_joined(); };
     link_->on_received = [this](const std::string& pid, const Record& message) { on_received(pid, message); };
+    link_->on_plain = [this](const std::string& pid, std::string_view type, const records::PlainMembers& payload) {
+        return on_plain(pid, type, payload);
+    };
     link_->on_peer_left = [this](const std::string& pid) { mark_gone(pid); };
     link_->on_failed = [this](const std::string& reason) { on_failed(reason); };
     king_ = std::make_unique<KingAuthority>(*link_, KingReplica::wire(true));
@@ -158,18 +144,43 @@ bool KingOnlineHost::rate_allows(const std::string& pid) {
     return rates_.allows(pid, now());
 }
 
-void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
+bool KingOnlineHost::listening(const std::string& pid) const {
     // An abandoned match has been reported: nobody is admitted into it any more.
-    if (phase_ == Phase::Closed || phase_ == Phase::Connecting || phase_ == Phase::Abandoned || pid.empty()) return;
-    if (!rate_allows(pid)) return;
+    return phase_ != Phase::Closed && phase_ != Phase::Connecting && phase_ != Phase::Abandoned && !pid.empty();
+}
+
+// What every seat sends every step, and its acknowledgements, read where they lie; whatever is
+// not in the phones' own form goes to on_received, parsed.
+bool KingOnlineHost::on_plain(const std::string& pid, std::string_view type, const records::PlainMembers& payload) {
+    if (type == "input") {
+        client_input::ClientInput input;
+        if (!client_input::read_plain(payload, input)) return false;
+        if (listening(pid) && rate_allows(pid)) take_input(pid, input);
+        return true;
+    }
+    // An acknowledgement is the relay's: here it only counts against its sender's rate.
+    if (type == "snapshot_ack") {
+        if (listening(pid)) rate_allows(pid);
+        return true;
+    }
+    return false;
+}
+
+void KingOnlineHost::take_input(const std::string& pid, const client_input::ClientInput& input) {
+    const int seat = seat_of(pid);
+    if (seat < 0 || !reserved(pid) || !presence_.connected(pid)) return;
+    presence_.heard(pid, now());
+    if (phase_ != Phase::Racing || input.epoch.value_or(epoch_) != epoch_) return;
+    king_->take_input(pid, input.packet);
+}
+
+void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
+    if (!listening(pid) || !rate_allows(pid)) return;
+    // An input is read straight into its packet: the room's rule for it rewrites the record from
+    // this very packet (with its epoch, when given, a serial) and the packet read back from that
+    // record is this one, so the rewritten record is skipped.
     if (is_input(raw)) {
-        const std::optional<ClientInput> input = clean_input(raw);
-        if (!input) return;
-        const int seat = seat_of(pid);
-        if (seat < 0 || !reserved(pid) || !presence_.connected(pid)) return;
-        presence_.heard(pid, now());
-        if (phase_ != Phase::Racing || input->epoch.value_or(epoch_) != epoch_) return;
-        king_->take_input(pid, input->packet);
+        if (const std::optional<client_input::ClientInput> input = client_input::read(raw)) take_input(pid, *input);
         return;
     }
     const Record message = clean_client_message(raw);
@@ -401,8 +412,11 @@ void KingOnlineHost::broadcast(const Record& message, bool reliable) {
 std::vector<std::string> KingOnlineHost::connected_pids() const { return presence_.connected(); }
 
 int KingOnlineHost::seat_of(const std::string& pid) const {
-    for (std::size_t i = 0; i < members_.size(); ++i)
-        if (members_[i].value("pid", "") == pid) return static_cast<int>(i);
+    // Read in place: every input asks, and a copy of each seat's pid would be an allocation.
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        const auto found = members_[i].find("pid");
+        if (found != members_[i].end() && found->is_string() && found->get_ref<const std::string&>() == pid) return static_cast<int>(i);
+    }
     return -1;
 }
 

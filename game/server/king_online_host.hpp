@@ -28,9 +28,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/record.hpp"
+#include "engine/core/record_members.hpp"
+#include "game/server/client_input.hpp"
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/server/server_instance.hpp"
@@ -92,6 +95,9 @@ protected:
 private:
     void on_joined();
     void on_received(const std::string& pid, const Record& message);
+    bool on_plain(const std::string& pid, std::string_view type, const records::PlainMembers& payload);
+    bool listening(const std::string& pid) const;
+    void take_input(const std::string& pid, const client_input::ClientInput& input);
     void on_failed(const std::string& reason);
     bool rate_allows(const std::string& pid);
     void accept_hello(const std::string& pid, const Record& message);

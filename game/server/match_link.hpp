@@ -14,11 +14,14 @@
 // type replacing an older one.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
+#include "engine/core/record_members.hpp"
 #include "engine/core/result.hpp"
 #include "game/session/match_transport.hpp"
 
@@ -34,6 +37,11 @@ public:
     virtual void close() = 0;
 
     std::string local_id() const override { return SERVER; }
+
+    /// Set by the host, optional: a client's payload offered as the members of its plain text
+    /// before it is parsed (`type` its type); true when the host took it, and then `deliver`
+    /// does not carry it. A link that reads no texts never calls it.
+    std::function<bool(const std::string& sender, std::string_view type, const records::PlainMembers& payload)> on_plain;
     /// One message for several players: encoded once, sent to each.
     void send_many(const std::vector<std::string>& pids, const Record& message, bool reliable) override = 0;
     void send_to(const std::string& pid, const Record& message, bool reliable = true) override {

@@ -10,6 +10,9 @@ namespace velkstra::game {
 RelayMatchLink::RelayMatchLink() : MatchLink("RelayMatchLink") {
     link_ = static_cast<RealtimeMatchLink*>(add_child(std::make_unique<RealtimeMatchLink>()));
     link_->report_to(*this, this);
+    link_->take_plain = [this](const std::string& sender, std::string_view type, const records::PlainMembers& payload) {
+        return on_plain && on_plain(sender, type, payload);
+    };
 }
 
 Result<bool> RelayMatchLink::open(const WorkerJob& job) {

@@ -104,15 +104,17 @@ void KingAuthority::send_realtime(double delta) {
     if (!round_) return;
     snapshot_clock_ += delta;
     auxiliary_clock_ += delta;
-    const double interval = transport.snapshot_interval(recipients ? recipients() : std::vector<std::string>{});
+    // The recipients once a frame, for the spacing and for what this frame sends.
+    const std::vector<std::string> to = recipients ? recipients() : std::vector<std::string>{};
+    const double interval = transport.snapshot_interval(to);
     if (snapshot_clock_ >= interval) {
         snapshot_clock_ = std::fmod(snapshot_clock_, interval);
         if (wire.pack && wire.packed_snapshot) {
             wire.packed_snapshot(*round_, epoch_, tick_, packed_sent_);
-            broadcast(packed_sent_, false);
+            broadcast(to, packed_sent_, false);
         } else {
             const Record snapshot = wire.snapshot(*round_, epoch_, tick_, false, Record());
-            broadcast(wire.pack ? wire.pack(snapshot) : snapshot, false);
+            broadcast(to, wire.pack ? wire.pack(snapshot) : snapshot, false);
         }
     }
     if (auxiliary_clock_ >= AUXILIARY_SECONDS) {
@@ -120,8 +122,8 @@ void KingAuthority::send_realtime(double delta) {
         // Sent as changes, the record carries the recent cues rather than the ring of 32: a
         // guest plays each cue once by its id, and the whole ring went out at every new bump.
         Record aux = wire.auxiliary(*round_, epoch_, tick_, wire.change ? recent_cues() : cues_);
-        if (wire.change) broadcast(wire.change(std::move(aux), aux_sent_), false);
-        else broadcast(aux, false);
+        if (wire.change) broadcast(to, wire.change(std::move(aux), aux_sent_), false);
+        else broadcast(to, aux, false);
     }
 }
 
@@ -154,7 +156,10 @@ bool KingAuthority::finish() {
 }
 
 void KingAuthority::broadcast(const Record& message, bool reliable) {
-    const std::vector<std::string> to = recipients ? recipients() : std::vector<std::string>{};
+    broadcast(recipients ? recipients() : std::vector<std::string>{}, message, reliable);
+}
+
+void KingAuthority::broadcast(const std::vector<std::string>& to, const Record& message, bool reliable) {
     if (!to.empty()) transport.send_many(to, message, reliable);
 }
 

@@ -136,6 +136,7 @@ public:
     /// The round's result once it ended; null before.
     const Record& result() const { return result_; }
     void broadcast(const Record& message, bool reliable = true);
+    void broadcast(const std::vector<std::string>& to, const Record& message, bool reliable);
 
 private:
     double now() const { return clock ? clock() : 0.0; }

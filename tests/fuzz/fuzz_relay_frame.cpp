@@ -1,9 +1,11 @@
 // Fuzz target: the realtime link's narrow readings against the parser on any bytes. Whatever the
 // narrow reader reads must be what the parser reads; what it declines, the parser judges. The
 // first byte picks the reading: 0 an object's members, 1 a relay envelope's match data, 2 a
-// frame (sender, payload, delivery).
+// frame (sender, payload, delivery), 3 a phone's input (its packet and epoch).
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -14,9 +16,14 @@
 #include "engine/core/record_members.hpp"
 #include "game/online/relay_frame.hpp"
 #include "game/online/wire_codec.hpp"
+#include "game/server/client_input.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
+
+// The packets' sources are linked without the driving model; of it they need only this, for
+// the record form this target never writes.
+double velkstra::game::DriveInput::clean_steer(double steer) { return std::isfinite(steer) ? std::clamp(steer, -1.0, 1.0) : 0.0; }
 
 namespace {
 
@@ -57,15 +64,31 @@ void frame(std::string_view text) {
     if (narrow->delivery && records::to_json(*narrow->delivery) != records::to_json(*general->delivery)) std::abort();
 }
 
+void input(std::string_view text) {
+    records::PlainMembers members;
+    if (!records::plain_members(text, wire_codec::MAX_DEPTH, members)) return;
+    client_input::ClientInput narrow;
+    if (!client_input::read_plain(members, narrow)) return;
+    const auto parsed = records::parse_json(text);
+    if (!parsed) std::abort();
+    const auto general = client_input::read(*parsed);
+    if (!general || general->epoch != narrow.epoch || general->packet.seq != narrow.packet.seq) std::abort();
+    const SlotInput& a = general->packet.input;
+    const SlotInput& b = narrow.packet.input;
+    // The same bits: a steering of -0.0 and one of 0 are not the same reading.
+    if (!(a == b) || std::signbit(a.drive.steer) != std::signbit(b.drive.steer)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0: members(rest); break;
         case 1: envelope(rest); break;
-        default: frame(rest); break;
+        case 2: frame(rest); break;
+        default: input(rest); break;
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/record_members.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/camera_3d.hpp"
@@ -104,6 +106,18 @@ struct ServerRun {
         return done() ? host()->now() : -1.0;
     }
     void say(const std::string& pid, Record message) { link->deliver(pid, std::move(message)); }
+    // A frame as the relay's link hands it on: offered to the host as its plain text first, and
+    // delivered parsed when the host declines it or the text is not plain.
+    void offer(const std::string& pid, const Record& message) {
+        const std::string text = records::to_json(message);
+        records::PlainMembers members;
+        if (link->on_plain && records::plain_members(text, 32, members) &&
+            link->on_plain(pid, records::plain_string(members.find("type")), members)) {
+            ++taken_plain;
+            return;
+        }
+        say(pid, message);
+    }
     void hello(const std::string& pid, const std::string& build = BUILD) { say(pid, Record{{"type", "hello"}, {"build", build}, {"resume", ""}}); }
     // The messages of one type sent to `pid`, in order.
     std::vector<Record> to(const std::string& pid, const std::string& type) const {
@@ -124,6 +138,7 @@ struct ServerRun {
         if (h->phase() == "result") say(pid, Record{{"type", "next"}, {"epoch", h->epoch()}});
     }
     std::int64_t seq = 0;
+    int taken_plain = 0;
 };
 
 // What a tree holds that only a screen or a speaker would need.
@@ -337,6 +352,49 @@ TEST(ServerInstance, AnInputDrivesOnlyForTheCurrentEpoch) {
         if (c.drives) EXPECT_GT(ahead, 15.0f);
         else EXPECT_LT(ahead, 5.0f);
     }
+}
+
+// The host reads its seats' inputs and acknowledgements from their plain texts where it can: the
+// match, what the seats are sent and their message allowance are those of the parsed records.
+TEST(ServerInstance, PlainTextsPlayAsTheirParsedRecords) {
+    ServerRun parsed(king_job(1, 4)), plain(king_job(1, 4));
+    for (ServerRun* run : {&parsed, &plain}) ASSERT_NO_FATAL_FAILURE(race_seats_0_and_3(*run));
+    const auto frames = [](ServerRun& run, const std::function<void(const std::string&, const Record&)>& send) {
+        int frame = 0;
+        run.step(4.0, [&] {
+            run.play("pid-0", true);
+            const std::int64_t epoch = run.host()->epoch();
+            const double steering = std::round(std::sin(frame * 0.05) * 1000.0) / 1000.0;
+            Record input{{"gas", frame % 50 < 40}, {"brake", frame % 50 >= 45}, {"steering", steering}, {"boost", frame / 60}};
+            Record message{{"type", "input"}, {"seq", ++run.seq}, {"input", input}};
+            if (frame % 3 == 0) message["epoch"] = epoch;
+            if (frame % 7 == 0) message["epoch"] = epoch - 1;              // last round's: heard, not driven
+            if (frame % 11 == 0) message["input"]["boost"] = 2.0 + frame;  // a real count: parsed
+            if (frame % 13 == 0) message["input"]["steering"] = 1.5;       // out of range: refused
+            send("pid-3", message);
+            if (frame % 6 == 0) send("pid-3", Record{{"type", "snapshot_ack"}, {"seq", frame}});
+            ++frame;
+        });
+        // A flood of acknowledgements uses up the second's allowance: the ping after it is cut.
+        for (int i = 0; i < RoomSession::RATE_LIMIT; ++i) send("pid-0", Record{{"type", "snapshot_ack"}, {"seq", 1000 + i}});
+        run.say("pid-0", Record{{"type", "ping"}, {"stamp", -7.0}});
+    };
+    frames(parsed, [&](const std::string& pid, const Record& m) { parsed.say(pid, m); });
+    frames(plain, [&](const std::string& pid, const Record& m) { plain.offer(pid, m); });
+    const RigidBody3D* car = plain.host()->scene()->competitors()[3];
+    EXPECT_GT(car->linear_velocity().length(), 1.0f) << "the plain inputs drive";
+    EXPECT_EQ(records::canonical_json(parsed.host()->scene()->to_record()), records::canonical_json(plain.host()->scene()->to_record()));
+    ASSERT_EQ(parsed.link->sent.size(), plain.link->sent.size());
+    // A cue's variant is drawn at random on every instance: the rest of each message is compared.
+    const auto without_cues = [](Record message) {
+        message.erase("audio_events");
+        return records::canonical_json(message);
+    };
+    for (std::size_t i = 0; i < parsed.link->sent.size(); ++i)
+        ASSERT_EQ(without_cues(parsed.link->sent[i].message), without_cues(plain.link->sent[i].message)) << i;
+    for (ServerRun* run : {&parsed, &plain})
+        EXPECT_TRUE(run->to("pid-0", "pong").empty() || run->to("pid-0", "pong").back().value("stamp", 0.0) != -7.0);
+    EXPECT_GT(plain.taken_plain, 200) << "most frames are read where they lie";
 }
 
 TEST(ServerInstance, OneJobPlaysTheSameMatchOnEveryInstance) {
