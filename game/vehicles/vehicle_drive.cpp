@@ -35,8 +35,6 @@ double clean_real(double v, double fallback = 0.0) { return std::isfinite(v) ? v
 
 }  // namespace
 
-double DriveInput::clean_steer(double steer) { return std::isfinite(steer) ? math::clamp(steer, -1.0, 1.0) : 0.0; }
-
 DriveInput DriveInput::clean(double gas, double brake, double steer) {
     DriveInput input;
     input.gas = std::isfinite(gas) && gas > 0.5;

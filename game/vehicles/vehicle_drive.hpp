@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -18,6 +19,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
+#include "engine/math/mathf.hpp"
 #include "engine/math/vector3.hpp"
 #include "engine/physics/physics_query.hpp"
 #include "game/vehicles/drive_rules.hpp"
@@ -43,7 +45,7 @@ struct DriveInput {
 
     // Pedal values above 0.5 count as pressed.
     static DriveInput clean(double gas, double brake, double steer);
-    static double clean_steer(double steer);
+    static double clean_steer(double steer) { return std::isfinite(steer) ? math::clamp(steer, -1.0, 1.0) : 0.0; }
 };
 
 class VehicleDrive {

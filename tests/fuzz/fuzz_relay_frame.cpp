@@ -21,10 +21,6 @@
 using namespace velkstra;
 using namespace velkstra::game;
 
-// The packets' sources are linked without the driving model; of it they need only this, for
-// the record form this target never writes.
-double velkstra::game::DriveInput::clean_steer(double steer) { return std::isfinite(steer) ? std::clamp(steer, -1.0, 1.0) : 0.0; }
-
 namespace {
 
 void members(std::string_view text) {
